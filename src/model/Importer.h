@@ -1,0 +1,5 @@
+// Everything of the Importer namespace: dates, text helpers and the readers.
+#pragma once
+
+#include "model/Dates.h"
+#include "model/TextHelpers.h"

@@ -1,0 +1,293 @@
+#include "model/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <stdexcept>
+
+namespace orvanta {
+
+icu::UnicodeString toUnicode(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    std::int64_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        // U8_NEXT works on 32-bit lengths; walk in windows.
+        std::int32_t offset = 0;
+        const std::int32_t window = static_cast<std::int32_t>(std::min<std::int64_t>(length - i, 8));
+        U8_NEXT(s + i, offset, window, c);
+        if (c < 0) {
+            return false;
+        }
+        i += offset;
+    }
+    return true;
+}
+
+std::string repairUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    std::int64_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            out += static_cast<char>(s[i++]);
+            continue;
+        }
+        UChar32 c;
+        std::int32_t offset = 0;
+        const std::int32_t window = static_cast<std::int32_t>(std::min<std::int64_t>(length - i, 8));
+        U8_NEXT(s + i, offset, window, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(bytes.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(offset)));
+        }
+        i += offset;
+    }
+    return out;
+}
+
+namespace {
+
+bool isTrimmable(UChar32 c) {
+    return u_isUWhiteSpace(c) || c == 0x85;
+}
+
+bool isHorizontalSpace(UChar32 c) {
+    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+template <typename Pred> std::string trimWith(std::string_view text, Pred pred) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !pred(c)) {
+            break;
+        }
+        start = next;
+    }
+    std::int32_t end = length;
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, start, previous, c);
+        if (c < 0 || !pred(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+} // namespace
+
+std::string trimmed(std::string_view text) {
+    return trimWith(text, isTrimmable);
+}
+
+std::string trimmedHorizontal(std::string_view text) {
+    return trimWith(text, isHorizontalSpace);
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t breakLength = 0;
+        if (c == '\n' || c == '\v' || c == '\f') {
+            breakLength = 1;
+        } else if (c == '\r') {
+            breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            breakLength = 2;
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            breakLength = 3;
+        }
+        if (breakLength > 0) {
+            lines.emplace_back(text.substr(start, i - start));
+            i += breakLength;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return it;
+    }();
+    const icu::UnicodeString unicode = toUnicode(text);
+    iterator->setText(unicode);
+    std::size_t count = 0;
+    iterator->first();
+    while (iterator->next() != icu::BreakIterator::DONE) {
+        ++count;
+    }
+    return count;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) {
+        return std::string(text);
+    }
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t found = text.find(from, start);
+        if (found == std::string_view::npos) {
+            break;
+        }
+        out.append(text.substr(start, found - start));
+        out.append(to);
+        start = found + from.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString unicode = toUnicode(text);
+    unicode.toLower(icu::Locale::getRoot());
+    return toUtf8(unicode);
+}
+
+Regex::Regex(std::string_view pattern, std::uint32_t flags) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    pattern_.reset(icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
+    if (U_FAILURE(status)) {
+        throw std::invalid_argument("bad regular expression: " + std::string(pattern));
+    }
+}
+
+const std::string& Regex::Match::operator[](std::size_t index) const {
+    static const std::string empty;
+    return has(index) ? *groups[index] : empty;
+}
+
+std::unique_ptr<icu::RegexMatcher> Regex::matcher(const icu::UnicodeString& text) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(text, status));
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("regular expression matcher failed");
+    }
+    return m;
+}
+
+Regex::Match Regex::capture(icu::RegexMatcher& m) {
+    UErrorCode status = U_ZERO_ERROR;
+    Match match;
+    const std::int32_t count = m.groupCount();
+    match.groups.reserve(static_cast<std::size_t>(count) + 1);
+    for (std::int32_t g = 0; g <= count; ++g) {
+        const std::int32_t start = m.start(g, status);
+        if (U_FAILURE(status) || start < 0) {
+            status = U_ZERO_ERROR;
+            match.groups.emplace_back(std::nullopt);
+            continue;
+        }
+        match.groups.emplace_back(toUtf8(m.group(g, status)));
+    }
+    match.start = m.start(status);
+    match.end = m.end(status);
+    return match;
+}
+
+bool Regex::contains(std::string_view text) const {
+    return contains(toUnicode(text));
+}
+
+bool Regex::contains(const icu::UnicodeString& text) const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto m = matcher(text);
+    return m->find(status) && U_SUCCESS(status);
+}
+
+std::optional<Regex::Match> Regex::matchWhole(std::string_view text) const {
+    const icu::UnicodeString unicode = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    auto m = matcher(unicode);
+    if (!m->matches(status) || U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return capture(*m);
+}
+
+std::optional<Regex::Match> Regex::firstMatch(std::string_view text) const {
+    return firstMatch(toUnicode(text));
+}
+
+std::optional<Regex::Match> Regex::firstMatch(const icu::UnicodeString& text) const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto m = matcher(text);
+    if (!m->find(status) || U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return capture(*m);
+}
+
+std::vector<Regex::Match> Regex::allMatches(std::string_view text) const {
+    return allMatches(toUnicode(text));
+}
+
+std::vector<Regex::Match> Regex::allMatches(const icu::UnicodeString& text) const {
+    std::vector<Match> matches;
+    UErrorCode status = U_ZERO_ERROR;
+    auto m = matcher(text);
+    while (m->find(status) && U_SUCCESS(status)) {
+        matches.push_back(capture(*m));
+    }
+    return matches;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
+    const icu::UnicodeString unicode = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    auto m = matcher(unicode);
+    icu::UnicodeString result = m->replaceAll(toUnicode(replacement), status);
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    return toUtf8(result);
+}
+
+} // namespace orvanta

@@ -1,0 +1,69 @@
+// UTF-8 text helpers shared by the readers, and a small wrapper over ICU regular expressions.
+#pragma once
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+icu::UnicodeString toUnicode(std::string_view utf8);
+std::string toUtf8(const icu::UnicodeString& text);
+
+// Invalid UTF-8 sequences become U+FFFD, as a lossy decoder does.
+std::string repairUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
+
+// Trims Unicode white space and newlines from both ends.
+std::string trimmed(std::string_view text);
+// Trims spaces and tabs (horizontal white space) only.
+std::string trimmedHorizontal(std::string_view text);
+
+// Splits at every newline character (LF, VT, FF, CR, NEL, LS, PS); CR LF counts as one break.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Number of user-perceived characters.
+std::size_t graphemeCount(std::string_view text);
+
+// Replaces every occurrence of `from` by `to`.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+std::string lowercased(std::string_view text);
+
+// A compiled ICU pattern; safe to share between threads (each call makes its own matcher).
+class Regex {
+public:
+    explicit Regex(std::string_view pattern, std::uint32_t flags = 0);
+
+    struct Match {
+        // Group 0 is the whole match; a group that took no part is none.
+        std::vector<std::optional<std::string>> groups;
+        std::int32_t start = 0; // UTF-16 offsets into the searched text
+        std::int32_t end = 0;
+        const std::string& operator[](std::size_t index) const;
+        bool has(std::size_t index) const { return index < groups.size() && groups[index].has_value(); }
+    };
+
+    bool contains(std::string_view text) const;
+    bool contains(const icu::UnicodeString& text) const;
+    // The whole text must match.
+    std::optional<Match> matchWhole(std::string_view text) const;
+    std::optional<Match> firstMatch(std::string_view text) const;
+    std::optional<Match> firstMatch(const icu::UnicodeString& text) const;
+    std::vector<Match> allMatches(std::string_view text) const;
+    std::vector<Match> allMatches(const icu::UnicodeString& text) const;
+    std::string replaceAll(std::string_view text, std::string_view replacement) const;
+
+private:
+    std::unique_ptr<icu::RegexMatcher> matcher(const icu::UnicodeString& text) const;
+    static Match capture(icu::RegexMatcher& matcher);
+    std::unique_ptr<icu::RegexPattern> pattern_;
+};
+
+} // namespace orvanta
