@@ -125,7 +125,7 @@ std::vector<std::string> splitLines(std::string_view text) {
         if (c == '\n' || c == '\v' || c == '\f') {
             breakLength = 1;
         } else if (c == '\r') {
-            breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            breakLength = 1;
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
             breakLength = 2;
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&

@@ -25,7 +25,8 @@ std::string trimmed(std::string_view text);
 // Trims spaces and tabs (horizontal white space) only.
 std::string trimmedHorizontal(std::string_view text);
 
-// Splits at every newline character (LF, VT, FF, CR, NEL, LS, PS); CR LF counts as one break.
+// Splits at every newline character (LF, VT, FF, CR, NEL, LS, PS), each on its own: CR LF leaves an
+// empty piece between them.
 std::vector<std::string> splitLines(std::string_view text);
 
 // Number of user-perceived characters.

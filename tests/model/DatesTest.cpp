@@ -1,4 +1,5 @@
 #include "model/Importer.h"
+#include "model/Text.h"
 
 #include "TestSupport.h"
 
@@ -101,4 +102,10 @@ TEST(TextHelpers, Durations) {
     for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(Importer::duration(seconds), text) << seconds;
     }
+}
+
+TEST(TextHelpers, SplitLinesBreaksAtEveryNewlineCharacter) {
+    EXPECT_EQ(splitLines("a\r\nb\u2028c\u0085d\fe"), (std::vector<std::string>{"a", "", "b", "c", "d", "e"}));
+    EXPECT_EQ(splitLines(""), (std::vector<std::string>{""}));
+    EXPECT_EQ(splitLines("x\n"), (std::vector<std::string>{"x", ""}));
 }
