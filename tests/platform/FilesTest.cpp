@@ -1,0 +1,37 @@
+#include "platform/MappedFile.h"
+#include "platform/Sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace orvanta::platform;
+
+TEST(Sha256, KnownDigests) {
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Longer than one chunk.
+    EXPECT_EQ(sha256Hex(std::string(3 << 20, 'a')),
+              "6f850bc94ae6f7de14297c01616c36d712d22864497b28a63b81d776b035e656")
+        << "three MiB of 'a'";
+}
+
+TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
+    const auto folder = std::filesystem::temp_directory_path() / "orvanta-mapped-test";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream(folder / "a.bin", std::ios::binary) << std::string("hello\0world", 11);
+        std::ofstream(folder / "empty.bin", std::ios::binary);
+    }
+    auto file = MappedFile::open(folder / "a.bin");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bytes(), std::string_view("hello\0world", 11));
+    MappedFile moved = std::move(*file);
+    EXPECT_EQ(moved.size(), 11u);
+    auto empty = MappedFile::open(folder / "empty.bin");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_FALSE(MappedFile::open(folder / "missing.bin"));
+    EXPECT_FALSE(MappedFile::open(folder));
+    std::filesystem::remove_all(folder);
+}
