@@ -1,0 +1,81 @@
+#include "scanning/RecordStep.h"
+
+#include "platform/Sha256.h"
+
+namespace orvanta::Scanner {
+
+std::filesystem::path standardized(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        absolute = path;
+    }
+    std::filesystem::path normal = absolute.lexically_normal();
+    // No trailing separator, so that prefixes compare as folders.
+    if (normal.has_relative_path() && normal.filename().empty()) {
+        normal = normal.parent_path();
+    }
+    return normal;
+}
+
+std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    const std::string prefix = standardized(folder).string() + "/";
+    const std::string full = standardized(file).string();
+    if (full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0) {
+        return full.substr(prefix.size());
+    }
+    return file.filename().string();
+}
+
+Recorder::Recorder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+void Recorder::provideFingerprint(const std::filesystem::path& file, std::string sha256) {
+    knownFingerprints_[standardized(file)] = std::move(sha256);
+}
+
+std::string Recorder::relative(const std::filesystem::path& file) const {
+    return displayPath(folder_, file);
+}
+
+void Recorder::skip(std::string path, std::string reason) {
+    skipped_.push_back({std::move(path), std::move(reason)});
+}
+
+std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
+                                             std::optional<std::string> display) {
+    std::string path = display ? std::move(*display) : relative(file);
+    auto mapped = platform::MappedFile::open(file);
+    if (!mapped) {
+        skip(std::move(path), "Could not be read.");
+        return std::nullopt;
+    }
+    auto shared = std::make_shared<const platform::MappedFile>(std::move(*mapped));
+    std::string fingerprint;
+    if (auto known = knownFingerprints_.find(standardized(file)); known != knownFingerprints_.end()) {
+        fingerprint = known->second;
+    } else {
+        fingerprint = platform::sha256Hex(shared->bytes());
+    }
+    auto [entry, inserted] = firstPathByFingerprint_.try_emplace(fingerprint, path);
+    if (!inserted && entry->second != path) {
+        skip(std::move(path), "Same file as " + entry->second + ".");
+        return std::nullopt;
+    }
+    RecordedFile recorded;
+    recorded.record =
+        FileRecord{std::move(path), std::move(fingerprint), static_cast<std::int64_t>(shared->size())};
+    recorded.file = std::move(shared);
+    return recorded;
+}
+
+RecordFunction Recorder::recordFunction() {
+    return [this](const std::filesystem::path& file, std::optional<std::string> display) {
+        return record(file, std::move(display));
+    };
+}
+
+RelativeFunction Recorder::relativeFunction() const {
+    return [this](const std::filesystem::path& file) { return relative(file); };
+}
+
+} // namespace orvanta::Scanner

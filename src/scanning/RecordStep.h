@@ -1,0 +1,65 @@
+// The scan's record step: read a file, fingerprint it, and refuse copies.
+#pragma once
+
+#include "model/Records.h"
+#include "platform/MappedFile.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta::Scanner {
+
+// A file that the record step took in: its record and its bytes (mapped, shared between copies).
+struct RecordedFile {
+    FileRecord record;
+    std::shared_ptr<const platform::MappedFile> file;
+
+    std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
+};
+
+// `record`: the record step, with an optional display path that replaces the file's own.
+using RecordFunction = std::function<std::optional<RecordedFile>(const std::filesystem::path& file,
+                                                                 std::optional<std::string> displayPath)>;
+// `relative`: the display path of a file.
+using RelativeFunction = std::function<std::string(const std::filesystem::path& file)>;
+
+// The standardized absolute form of a path: absolute, with "." and ".." removed.
+std::filesystem::path standardized(const std::filesystem::path& path);
+
+// The display path of a file below the folder: the rest after the folder's path and "/"; else the
+// file's last path component.
+std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file);
+
+// The fingerprint map and the skipped files of one scan.
+class Recorder {
+public:
+    explicit Recorder(std::filesystem::path folder);
+
+    // Fingerprints computed ahead of time (in parallel) by standardized path; used when present.
+    void provideFingerprint(const std::filesystem::path& file, std::string sha256);
+
+    std::optional<RecordedFile> record(const std::filesystem::path& file,
+                                       std::optional<std::string> displayPath = std::nullopt);
+    std::string relative(const std::filesystem::path& file) const;
+
+    void skip(std::string path, std::string reason);
+
+    RecordFunction recordFunction();
+    RelativeFunction relativeFunction() const;
+
+    std::vector<SkippedFile>& skipped() { return skipped_; }
+
+private:
+    std::filesystem::path folder_;
+    std::map<std::string, std::string> firstPathByFingerprint_;
+    std::map<std::filesystem::path, std::string> knownFingerprints_;
+    std::vector<SkippedFile> skipped_;
+};
+
+} // namespace orvanta::Scanner
