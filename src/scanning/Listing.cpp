@@ -1,0 +1,95 @@
+#include "scanning/Listing.h"
+
+#include "model/Text.h"
+
+#include <unicode/coll.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace orvanta::Scanner {
+
+namespace {
+
+icu::Collator& collator() {
+    thread_local std::unique_ptr<icu::Collator> made = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        c->setStrength(icu::Collator::SECONDARY);
+        return c;
+    }();
+    return *made;
+}
+
+std::string sortKey(std::string_view text) {
+    const icu::UnicodeString unicode = toUnicode(text);
+    std::string key(64, '\0');
+    auto length = collator().getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()),
+                                        static_cast<std::int32_t>(key.size()));
+    if (length > static_cast<std::int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator().getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()), length);
+    }
+    key.resize(static_cast<std::size_t>(length));
+    return key;
+}
+
+} // namespace
+
+int finderCompare(std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto result =
+        collator().compareUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+                               icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    if (error) {
+        return files;
+    }
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) {
+            break;
+        }
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (!name.empty() && name.front() == '.') {
+            if (it->is_directory(error) && !it->is_symlink(error)) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (!it->is_regular_file(error) || it->is_symlink(error)) {
+            continue;
+        }
+        files.push_back(path);
+        if (files.size() >= kFileLimit) {
+            break;
+        }
+    }
+    // Sort keys once per path; comparing keys byte by byte gives the collator's order.
+    struct Keyed {
+        std::string key;
+        fs::path path;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(files.size());
+    for (auto& path : files) {
+        keyed.push_back({sortKey(path.string()), std::move(path)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+    files.clear();
+    for (auto& entry : keyed) {
+        files.push_back(std::move(entry.path));
+    }
+    return files;
+}
+
+} // namespace orvanta::Scanner

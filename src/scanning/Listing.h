@@ -1,0 +1,19 @@
+// Listing of the materials folder.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace orvanta::Scanner {
+
+inline constexpr std::size_t kFileLimit = 20000;
+
+// Regular files below the folder (no symbolic link followed, hidden names left out), at most
+// kFileLimit, in the file manager's order of their full paths.
+std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder);
+
+// The file manager's comparison: case-insensitive, runs of digits by value. Negative, 0 or positive.
+int finderCompare(std::string_view a, std::string_view b);
+
+} // namespace orvanta::Scanner
