@@ -1,6 +1,10 @@
 #include "platform/Sha256.h"
 
+#include "platform/MappedFile.h"
+
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -8,16 +12,19 @@
 
 namespace orvanta::platform {
 
-std::string sha256Hex(std::string_view bytes) {
+namespace {
+
+// Hashes the bytes in chunks; `done` sees each chunk after it was hashed.
+template <typename AfterChunk> std::string digestHex(std::string_view bytes, AfterChunk done) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 is not available.");
     }
-    // Fed in chunks so that a mapped file is read as a stream.
-    constexpr std::size_t chunk = 1 << 20;
+    constexpr std::size_t chunk = 4 << 20;
     for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
         const std::size_t length = std::min(chunk, bytes.size() - offset);
         EVP_DigestUpdate(context.get(), bytes.data() + offset, length);
+        done(bytes.data() + offset, length);
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -30,6 +37,30 @@ std::string sha256Hex(std::string_view bytes) {
         text += hex[digest[i] & 0xF];
     }
     return text;
+}
+
+} // namespace
+
+std::string sha256Hex(std::string_view bytes) {
+    return digestHex(bytes, [](const char*, std::size_t) {});
+}
+
+std::optional<FileDigest> sha256File(const std::filesystem::path& path) {
+    auto file = MappedFile::open(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::string_view bytes = file->bytes();
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto release = [&](const char* data, std::size_t length) {
+        // Drop the hashed pages from this process; the page cache keeps them for later readers.
+        const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(pageSize - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(data) + length) & ~(pageSize - 1);
+        if (file->isMapped() && end > start) {
+            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+        }
+    };
+    return FileDigest{digestHex(bytes, release), static_cast<std::int64_t>(bytes.size())};
 }
 
 } // namespace orvanta::platform

@@ -1,6 +1,9 @@
 // SHA-256 fingerprints.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,5 +11,14 @@ namespace orvanta::platform {
 
 // 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
+
+struct FileDigest {
+    std::string sha256;
+    std::int64_t bytes = 0;
+};
+
+// The digest of a whole file, read as a stream through a mapping whose pages are released behind the
+// hash, so that resident memory stays small however large the file. None when it cannot be read.
+std::optional<FileDigest> sha256File(const std::filesystem::path& path);
 
 } // namespace orvanta::platform

@@ -28,6 +28,11 @@ TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
     EXPECT_EQ(file->bytes(), std::string_view("hello\0world", 11));
     MappedFile moved = std::move(*file);
     EXPECT_EQ(moved.size(), 11u);
+    const auto digest = sha256File(folder / "a.bin");
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(digest->sha256, sha256Hex(std::string("hello\0world", 11)));
+    EXPECT_EQ(digest->bytes, 11);
+    EXPECT_FALSE(sha256File(folder / "missing.bin"));
     auto empty = MappedFile::open(folder / "empty.bin");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->size(), 0u);
