@@ -1,0 +1,183 @@
+#include "scanning/ZipArchive.h"
+
+#include "model/Text.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/Inflate.h"
+#include "scanning/RecordStep.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054B50;
+constexpr std::uint32_t kCentralSignature = 0x02014B50;
+constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::int64_t kEndSize = 22;
+constexpr std::int64_t kLargestComment = 65535;
+constexpr std::int64_t kCentralSize = 46;
+constexpr std::int64_t kLocalSize = 30;
+// DEFLATE cannot expand by more than 1032 to 1; a declared size beyond that (with room for small
+// streams) is a lie.
+constexpr std::int64_t kMaxRatio = 1032;
+constexpr std::int64_t kRatioSlack = 64 * 1024;
+// Output piece of a streamed extraction.
+constexpr std::size_t kChunk = 1 << 20;
+
+std::uint32_t u16(std::string_view data, std::int64_t offset) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + offset;
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
+}
+
+std::uint32_t u32(std::string_view data, std::int64_t offset) {
+    return u16(data, offset) + 65536u * u16(data, offset + 2);
+}
+
+[[noreturn]] void unreadable() {
+    throw EvidenceError("Not a ZIP file Orvanta can read.");
+}
+
+[[noreturn]] void cannotUnpack(const ZipArchive::Entry& entry) {
+    throw EvidenceError("Could not unpack " + entry.path + ".");
+}
+
+bool plausibleSize(const ZipArchive::Entry& entry) {
+    return entry.size <= kMaxRatio * entry.compressedSize + kRatioSlack;
+}
+
+} // namespace
+
+ZipArchive::ZipArchive(std::string_view data) : data_(data), entries_(readDirectory(data)) {}
+
+ZipArchive::ZipArchive(std::shared_ptr<const platform::MappedFile> file)
+    : file_(std::move(file)), data_(file_ ? file_->bytes() : std::string_view()),
+      entries_(readDirectory(data_)) {}
+
+std::vector<ZipArchive::Entry> ZipArchive::readDirectory(std::string_view data) {
+    const auto count = static_cast<std::int64_t>(data.size());
+    if (count < kEndSize) {
+        unreadable();
+    }
+    const std::int64_t lowest = std::max<std::int64_t>(0, count - (kEndSize + kLargestComment));
+    std::int64_t end = -1;
+    for (std::int64_t offset = count - kEndSize; offset >= lowest; --offset) {
+        if (u32(data, offset) == kEndSignature) {
+            end = offset;
+            break;
+        }
+    }
+    if (end < 0) {
+        unreadable();
+    }
+    const std::uint32_t total = u16(data, end + 10);
+    std::int64_t position = u32(data, end + 16);
+    std::vector<Entry> entries;
+    entries.reserve(total);
+    for (std::uint32_t index = 0; index < total; ++index) {
+        if (position + kCentralSize > count || u32(data, position) != kCentralSignature) {
+            unreadable();
+        }
+        const std::int64_t nameLength = u16(data, position + 28);
+        const std::int64_t extraLength = u16(data, position + 30);
+        const std::int64_t commentLength = u16(data, position + 32);
+        if (position + kCentralSize + nameLength > count) {
+            unreadable();
+        }
+        Entry entry;
+        entry.path = repairUtf8(data.substr(static_cast<std::size_t>(position + kCentralSize),
+                                            static_cast<std::size_t>(nameLength)));
+        entry.method = static_cast<std::uint16_t>(u16(data, position + 10));
+        entry.compressedSize = u32(data, position + 20);
+        entry.size = u32(data, position + 24);
+        entry.localOffset = u32(data, position + 42);
+        entries.push_back(std::move(entry));
+        position += kCentralSize + nameLength + extraLength + commentLength;
+    }
+    return entries;
+}
+
+std::string_view ZipArchive::stored(const Entry& entry) const {
+    const auto count = static_cast<std::int64_t>(data_.size());
+    if (entry.localOffset < 0 || entry.localOffset + kLocalSize > count ||
+        u32(data_, entry.localOffset) != kLocalSignature) {
+        cannotUnpack(entry);
+    }
+    const std::int64_t start = entry.localOffset + kLocalSize + u16(data_, entry.localOffset + 26) +
+                               u16(data_, entry.localOffset + 28);
+    if (entry.compressedSize < 0 || start + entry.compressedSize > count) {
+        cannotUnpack(entry);
+    }
+    return data_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(entry.compressedSize));
+}
+
+std::string ZipArchive::contents(const Entry& entry) const {
+    const std::string_view bytes = stored(entry);
+    switch (entry.method) {
+    case 8: {
+        if (entry.size < 1) {
+            return {};
+        }
+        if (!plausibleSize(entry)) {
+            cannotUnpack(entry);
+        }
+        std::string output(static_cast<std::size_t>(entry.size), '\0');
+        if (platform::inflateRaw(bytes, output.data(), output.size()) != output.size()) {
+            cannotUnpack(entry);
+        }
+        return output;
+    }
+    case 0:
+        return std::string(bytes);
+    default:
+        throw EvidenceError(entry.path + " uses a ZIP compression Orvanta does not read.");
+    }
+}
+
+void ZipArchive::extract(const std::filesystem::path& destination) const {
+    const std::string root = Scanner::standardized(destination).string();
+    const std::string prefix = root + "/";
+    std::unique_ptr<platform::ConfinedFolder> folder;
+    for (const Entry& entry : entries_) {
+        if (entry.path.ends_with('/') || entry.path.starts_with("__MACOSX")) {
+            continue;
+        }
+        // A NUL would cut the name short when it reaches the system.
+        if (entry.path.find('\0') != std::string::npos) {
+            continue;
+        }
+        // The entry's path is appended as it stands (a leading "/" does not make it absolute).
+        const std::string target = Scanner::standardized(prefix + entry.path).string();
+        if (!target.starts_with(prefix)) {
+            continue;
+        }
+        if (!folder) {
+            folder = std::make_unique<platform::ConfinedFolder>(root);
+        }
+        auto file = folder->create(std::string_view(target).substr(prefix.size()));
+        const std::string_view bytes = stored(entry);
+        switch (entry.method) {
+        case 8:
+            if (entry.size >= 1) {
+                if (!plausibleSize(entry)) {
+                    cannotUnpack(entry);
+                }
+                const auto size = static_cast<std::size_t>(entry.size);
+                const std::size_t delivered = platform::inflateRaw(
+                    bytes, size, [&file](std::string_view piece) { file.write(piece); }, kChunk);
+                if (delivered != size) {
+                    cannotUnpack(entry);
+                }
+            }
+            break;
+        case 0:
+            for (std::size_t offset = 0; offset < bytes.size(); offset += kChunk) {
+                file.write(bytes.substr(offset, kChunk));
+            }
+            break;
+        default:
+            throw EvidenceError(entry.path + " uses a ZIP compression Orvanta does not read.");
+        }
+        file.commit();
+    }
+}
+
+} // namespace orvanta
