@@ -3,11 +3,33 @@
 
 #include "model/Records.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvanta::test {
 
 // The floating time of a wall-clock date, as the parser stores it (UTC).
 Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+// A line of black text whose ink starts at (x, y) pixels from the top-left corner.
+struct DrawnLine {
+    std::string text;
+    int x = 0;
+    int y = 0;
+};
+
+// The ink's rectangle of a drawn line, in pixels from the top-left corner.
+struct InkBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Writes a white PNG picture with the lines drawn in black sans-serif type of the given pixel size;
+// returns each line's ink rectangle.
+std::vector<InkBox> writeTextPicture(const std::filesystem::path& file, int width, int height,
+                                     const std::vector<DrawnLine>& lines, int pixelSize = 40);
 
 } // namespace orvanta::test

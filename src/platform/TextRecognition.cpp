@@ -1,0 +1,152 @@
+#include "platform/TextRecognition.h"
+
+#include "platform/Vips.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+#include <vips/vips8>
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace orvanta::platform {
+
+namespace {
+
+// The engine parallelises inside one picture with OpenMP. Its runtime reads OMP_THREAD_LIMIT only
+// when it is loaded, which is before our code runs, so each recognising thread instead allows no
+// active parallel region for itself (a per-thread setting). Absent when the engine has no OpenMP.
+void runEngineOnThisThreadOnly() {
+    using SetLevels = void (*)(int);
+    static const SetLevels setMaxActiveLevels =
+        reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    thread_local bool done = false;
+    if (setMaxActiveLevels && !done) {
+        setMaxActiveLevels(0);
+        done = true;
+    }
+}
+
+struct GreyPicture {
+    std::unique_ptr<unsigned char, decltype(&g_free)> pixels{nullptr, &g_free};
+    int width = 0;
+    int height = 0;
+};
+
+// The picture upright, flattened onto white, as one 8-bit grey band.
+std::optional<GreyPicture> loadGrey(const std::filesystem::path& path) {
+    try {
+        startVips();
+        vips::VImage image = vips::VImage::new_from_file(path.c_str()).autorot();
+        if (image.interpretation() != VIPS_INTERPRETATION_sRGB) {
+            image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        }
+        if (image.has_alpha()) {
+            image = image.flatten(vips::VImage::option()->set("background", 255.0));
+        }
+        image = image.colourspace(VIPS_INTERPRETATION_B_W);
+        if (image.bands() > 1) {
+            image = image.extract_band(0);
+        }
+        if (image.format() != VIPS_FORMAT_UCHAR) {
+            image = image.cast(VIPS_FORMAT_UCHAR);
+        }
+        GreyPicture picture;
+        picture.width = image.width();
+        picture.height = image.height();
+        std::size_t size = 0;
+        picture.pixels.reset(static_cast<unsigned char*>(image.write_to_memory(&size)));
+        if (!picture.pixels || size != static_cast<std::size_t>(picture.width) * picture.height) {
+            return std::nullopt;
+        }
+        return picture;
+    } catch (const vips::VError&) {
+        return std::nullopt;
+    }
+}
+
+// Trailing line and paragraph ends that the engine appends to each line.
+std::string withoutTrailingSpace(const char* text) {
+    std::string line = text ? text : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+} // namespace
+
+struct TextRecognizer::Engine {
+    tesseract::TessBaseAPI api;
+};
+
+TextRecognizer::TextRecognizer() : engine_(std::make_unique<Engine>()) {
+    // The engine's messages go to a process-wide file setting; silence it once, before any engine
+    // recognises.
+    static std::once_flag quiet;
+    std::call_once(quiet, [this] { engine_->api.SetVariable("debug_file", "/dev/null"); });
+    if (engine_->api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+        throw std::runtime_error("Text recognition could not be started.");
+    }
+    engine_->api.SetPageSegMode(tesseract::PSM_AUTO);
+}
+
+TextRecognizer::~TextRecognizer() = default;
+TextRecognizer::TextRecognizer(TextRecognizer&&) noexcept = default;
+TextRecognizer& TextRecognizer::operator=(TextRecognizer&&) noexcept = default;
+
+std::optional<std::vector<TextBox>> TextRecognizer::recognize(const std::filesystem::path& image) {
+    const auto picture = loadGrey(image);
+    if (!picture) {
+        return std::nullopt;
+    }
+    return recognize(picture->pixels.get(), picture->width, picture->height, picture->width);
+}
+
+std::optional<std::vector<TextBox>> TextRecognizer::recognize(const unsigned char* pixels, int width,
+                                                              int height, int stride) {
+    if (!engine_ || !pixels || width <= 0 || height <= 0 || stride < width) {
+        return std::nullopt;
+    }
+    runEngineOnThisThreadOnly();
+    auto& api = engine_->api;
+    api.SetImage(pixels, width, height, 1, stride);
+    api.SetSourceResolution(300);
+    const bool recognised = api.Recognize(nullptr) == 0;
+    std::vector<TextBox> boxes;
+    if (recognised) {
+        std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
+        const auto level = tesseract::RIL_TEXTLINE;
+        if (line && !line->Empty(level)) {
+            do {
+                std::unique_ptr<char[]> utf8(line->GetUTF8Text(level));
+                std::string text = withoutTrailingSpace(utf8.get());
+                int left = 0, top = 0, right = 0, bottom = 0;
+                if (text.empty() || !line->BoundingBox(level, &left, &top, &right, &bottom)) {
+                    continue;
+                }
+                const double w = width;
+                const double h = height;
+                boxes.push_back(TextBox{std::move(text), left / w, (h - bottom) / h, (right - left) / w,
+                                        (bottom - top) / h});
+            } while (line->Next(level));
+        }
+    }
+    // Drop the engine's copy of the picture and its page results.
+    api.Clear();
+    if (!recognised) {
+        return std::nullopt;
+    }
+    return boxes;
+}
+
+void warmUpTextRecognition() {
+    TextRecognizer recognizer;
+    const std::vector<unsigned char> blank(64 * 64, 255);
+    recognizer.recognize(blank.data(), 64, 64, 64);
+}
+
+} // namespace orvanta::platform

@@ -1,0 +1,41 @@
+// On-device text recognition: the lines of text in a picture, each with its box.
+#pragma once
+
+#include "model/Records.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvanta::platform {
+
+// One recognition engine (English, neural line recogniser, dictionary correction on). An engine
+// is used by one thread at a time; keep one per thread. Recognition runs on the calling thread
+// only: the engine's own worker threads are switched off.
+class TextRecognizer {
+public:
+    // Throws std::runtime_error when the engine or its language data cannot be loaded.
+    TextRecognizer();
+    ~TextRecognizer();
+    TextRecognizer(TextRecognizer&&) noexcept;
+    TextRecognizer& operator=(TextRecognizer&&) noexcept;
+
+    // One box per recognised line, in the engine's reading order, as fractions of the (upright)
+    // picture with the origin at its lower-left corner. None when the file is no readable picture
+    // or recognition fails.
+    std::optional<std::vector<TextBox>> recognize(const std::filesystem::path& image);
+    // The same for an 8-bit grey picture whose rows are `stride` bytes apart.
+    std::optional<std::vector<TextBox>> recognize(const unsigned char* pixels, int width, int height,
+                                                  int stride);
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
+};
+
+// Makes an engine and recognises a 64 x 64 blank picture with it, so that the language data is
+// loaded once before real work. Throws std::runtime_error when the engine cannot start.
+void warmUpTextRecognition();
+
+} // namespace orvanta::platform

@@ -1,0 +1,101 @@
+#include "platform/TextRecognition.h"
+#include "platform/Vips.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <fstream>
+
+using namespace orvanta;
+using namespace orvanta::platform;
+
+namespace {
+
+struct Folder {
+    std::filesystem::path root;
+    // Named after the process too, so that runs of several build trees at once do not meet.
+    explicit Folder(const std::string& name)
+        : root(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+    ~Folder() { std::filesystem::remove_all(root); }
+};
+
+const std::vector<test::DrawnLine> kTwoLines = {{"Meet me at the station", 30, 20},
+                                                {"Bring the blue folder", 30, 110}};
+
+} // namespace
+
+TEST(TextRecognition, LinesWithLowerLeftBoxes) {
+    Folder folder("orvanta-ocr-platform-lines");
+    const int width = 700, height = 400;
+    const auto file = folder.root / "two.png";
+    const auto ink = test::writeTextPicture(file, width, height, kTwoLines);
+
+    TextRecognizer recognizer;
+    const auto boxes = recognizer.recognize(file);
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& box = (*boxes)[i];
+        EXPECT_EQ(box.text, kTwoLines[i].text);
+        // Fractions of the picture, measured from its bottom edge; a few pixels of slack.
+        EXPECT_NEAR(box.x, ink[i].x / double(width), 4.0 / width) << i;
+        EXPECT_NEAR(box.width, ink[i].width / double(width), 8.0 / width) << i;
+        EXPECT_NEAR(box.y, 1.0 - (ink[i].y + ink[i].height) / double(height), 4.0 / height) << i;
+        EXPECT_NEAR(box.height, ink[i].height / double(height), 8.0 / height) << i;
+    }
+    // The top line sits near the top: y close to 1 - height.
+    EXPECT_GT((*boxes)[0].y, (*boxes)[1].y);
+}
+
+TEST(TextRecognition, TransparentAndRotatedPicturesReadUpright) {
+    Folder folder("orvanta-ocr-platform-forms");
+    const auto drawn = folder.root / "drawn.png";
+    test::writeTextPicture(drawn, 700, 400, kTwoLines);
+    startVips();
+    using vips::VImage;
+    const VImage upright = VImage::new_from_file(drawn.c_str());
+
+    // Black ink on a transparent background.
+    const auto transparent = folder.root / "transparent.png";
+    VImage inkOnly = VImage::black(700, 400).new_from_image(std::vector<double>{0, 0, 0});
+    inkOnly.bandjoin(255 - upright).cast(VIPS_FORMAT_UCHAR).write_to_file(transparent.c_str());
+
+    // Stored turned a quarter to the left, with an orientation tag that turns it back.
+    const auto rotated = folder.root / "rotated.jpg";
+    VImage turned = upright.rot270().copy();
+    turned.set("orientation", 6);
+    turned.write_to_file(rotated.c_str());
+
+    TextRecognizer recognizer;
+    for (const auto& file : {transparent, rotated}) {
+        const auto boxes = recognizer.recognize(file);
+        ASSERT_TRUE(boxes) << file;
+        ASSERT_EQ(boxes->size(), 2u) << file;
+        EXPECT_EQ((*boxes)[0].text, kTwoLines[0].text) << file;
+        EXPECT_GT((*boxes)[0].y, 0.7) << file;
+        EXPECT_LT((*boxes)[0].x, 0.1) << file;
+    }
+}
+
+TEST(TextRecognition, BlankAndUnreadablePictures) {
+    Folder folder("orvanta-ocr-platform-blank");
+    const auto blank = folder.root / "blank.png";
+    test::writeTextPicture(blank, 300, 200, {});
+    const auto notPicture = folder.root / "notes.png";
+    std::ofstream(notPicture) << "not a picture";
+
+    TextRecognizer recognizer;
+    const auto none = recognizer.recognize(blank);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(recognizer.recognize(notPicture));
+    EXPECT_FALSE(recognizer.recognize(folder.root / "missing.png"));
+    EXPECT_FALSE(recognizer.recognize(nullptr, 10, 10, 10));
+    EXPECT_NO_THROW(warmUpTextRecognition());
+}
