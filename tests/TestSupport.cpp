@@ -38,4 +38,12 @@ std::vector<InkBox> writeTextPicture(const std::filesystem::path& file, int widt
     return boxes;
 }
 
+ZoneScope::ZoneScope(const char* zoneID) : saved_(icu::TimeZone::createDefault()) {
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zoneID));
+}
+
+ZoneScope::~ZoneScope() {
+    icu::TimeZone::setDefault(*saved_);
+}
+
 } // namespace orvanta::test

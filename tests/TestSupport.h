@@ -3,7 +3,10 @@
 
 #include "model/Records.h"
 
+#include <unicode/timezone.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +34,17 @@ struct InkBox {
 // returns each line's ink rectangle.
 std::vector<InkBox> writeTextPicture(const std::filesystem::path& file, int width, int height,
                                      const std::vector<DrawnLine>& lines, int pixelSize = 40);
+
+// Makes the named zone the system's current zone of this process until the scope ends.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zoneID);
+    ~ZoneScope();
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::unique_ptr<icu::TimeZone> saved_;
+};
 
 } // namespace orvanta::test

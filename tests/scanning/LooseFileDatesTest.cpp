@@ -1,0 +1,69 @@
+#include "scanning/LooseFileDates.h"
+#include "TestMedia.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+using namespace orvanta;
+
+TEST(DateInName, Table) {
+    struct Case {
+        const char* name;
+        std::optional<Date> date;
+    };
+    const Case cases[] = {
+        {"Screenshot 2024-03-01 at 18.22.05.png", test::utc(2024, 3, 1, 18, 22, 5)},
+        {"IMG_20240301_182205.jpg", test::utc(2024, 3, 1, 18, 22, 5)},
+        {"PXL_20240301-1822.jpg", test::utc(2024, 3, 1)},
+        {"VID-2024-03-01-WA0001.mp4", test::utc(2024, 3, 1)},
+        {"Scan_2024-03-01.pdf", test::utc(2024, 3, 1)},
+        {"20240229.jpg", test::utc(2024, 2, 29)},
+        {"2023-02-29.jpg", std::nullopt},
+        {"2024-02-30.jpg", std::nullopt},
+        {"2024-13-01 and 2024-03-01.jpg", std::nullopt},
+        {"2024-00-10.jpg", std::nullopt},
+        {"IMG_20240301_240000.jpg", std::nullopt},
+        {"IMG_20240301_186000.jpg", std::nullopt},
+        {"IMG_20240301_182260.jpg", std::nullopt},
+        {"1999-03-01.jpg", std::nullopt},
+        {"holiday.jpg", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Scanner::dateInName(c.name), c.date) << c.name;
+    }
+}
+
+TEST(FallbackDate, NameBeforeModificationTime) {
+    const test::ZoneScope zone("Asia/Kolkata");
+    const auto folder = test::scratchFolder("fallback");
+    const auto named = folder / "Scan_2024-03-01.pdf";
+    const auto plain = folder / "scan.pdf";
+    std::ofstream(named) << "x";
+    std::ofstream(plain) << "x";
+    // 2024-06-01 10:00:00 UTC is 15:30 in India.
+    const auto instant = std::filesystem::file_time_type::clock::from_sys(std::chrono::sys_seconds(
+        std::chrono::seconds(static_cast<long long>(unixFromDate(test::utc(2024, 6, 1, 10))))));
+    std::filesystem::last_write_time(named, instant);
+    std::filesystem::last_write_time(plain, instant);
+    EXPECT_EQ(Scanner::fallbackDate(named), test::utc(2024, 3, 1));
+    EXPECT_EQ(Scanner::fallbackDate(plain), test::utc(2024, 6, 1, 15, 30));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FallbackDate, TheCurrentMomentForAMissingFile) {
+    const test::ZoneScope zone("UTC");
+    const Date before = now();
+    const Date date = Scanner::fallbackDate("/nonexistent/orvanta/file.jpg");
+    EXPECT_GE(date, before);
+    EXPECT_LE(date, now());
+}
+
+TEST(InCurrentZone, ShiftsByTheOffsetAtThatInstant) {
+    const test::ZoneScope zone("Europe/Berlin");
+    // Winter: one hour; summer: two.
+    EXPECT_EQ(Scanner::inCurrentZone(test::utc(2024, 1, 15, 12)), test::utc(2024, 1, 15, 13));
+    EXPECT_EQ(Scanner::inCurrentZone(test::utc(2024, 7, 15, 12)), test::utc(2024, 7, 15, 14));
+}
