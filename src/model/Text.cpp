@@ -145,16 +145,25 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-std::size_t graphemeCount(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
+namespace {
+
+icu::BreakIterator& characterIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> it(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         return it;
     }();
+    return *iterator;
+}
+
+} // namespace
+
+std::size_t graphemeCount(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    icu::BreakIterator* iterator = &characterIterator();
     const icu::UnicodeString unicode = toUnicode(text);
     iterator->setText(unicode);
     std::size_t count = 0;
@@ -163,6 +172,25 @@ std::size_t graphemeCount(std::string_view text) {
         ++count;
     }
     return count;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+    // Each character takes at least one byte: a text of at most `count` bytes is whole.
+    if (text.size() <= count) {
+        return std::string(text);
+    }
+    icu::BreakIterator& iterator = characterIterator();
+    const icu::UnicodeString unicode = toUnicode(text);
+    iterator.setText(unicode);
+    std::int32_t end = iterator.first();
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        const std::int32_t next = iterator.next();
+        if (next == icu::BreakIterator::DONE) {
+            break;
+        }
+        end = next;
+    }
+    return toUtf8(unicode.tempSubString(0, end));
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {

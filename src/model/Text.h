@@ -31,6 +31,8 @@ std::vector<std::string> splitLines(std::string_view text);
 
 // Number of user-perceived characters.
 std::size_t graphemeCount(std::string_view text);
+// The first `count` user-perceived characters (the whole text when it is shorter).
+std::string graphemePrefix(std::string_view text, std::size_t count);
 
 // Replaces every occurrence of `from` by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -1,0 +1,15 @@
+#include "model/Text.h"
+
+#include <gtest/gtest.h>
+
+using orvanta::graphemePrefix;
+
+TEST(GraphemePrefix, CountsUserPerceivedCharacters) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467"; // one character
+    EXPECT_EQ(graphemePrefix(family + "ab", 1), family);
+    EXPECT_EQ(graphemePrefix(family + "ab", 2), family + "a");
+    EXPECT_EQ(graphemePrefix("e\u0301x", 1), "e\u0301");
+    EXPECT_EQ(graphemePrefix("short", 10), "short");
+    EXPECT_EQ(graphemePrefix("", 3), "");
+    EXPECT_EQ(graphemePrefix("abc", 0), "");
+}
