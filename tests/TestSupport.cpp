@@ -4,7 +4,10 @@
 
 #include <vips/vips8>
 
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <stdexcept>
 
 namespace orvanta::test {
 
@@ -44,6 +47,27 @@ ZoneScope::ZoneScope(const char* zoneID) : saved_(icu::TimeZone::createDefault()
 
 ZoneScope::~ZoneScope() {
     icu::TimeZone::setDefault(*saved_);
+}
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch folder");
+    }
+    root_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::filesystem::path ScratchFolder::write(const std::filesystem::path& relative,
+                                           const std::string& bytes) const {
+    const auto file = root_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
 }
 
 } // namespace orvanta::test

@@ -15,6 +15,23 @@ namespace orvanta::test {
 // The floating time of a wall-clock date, as the parser stores it (UTC).
 Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
+// A fresh folder of its own under the temporary directory, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name = "orvanta-test");
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return root_; }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const { return root_ / relative; }
+    // Writes a file below the folder (making its folders) and returns its path.
+    std::filesystem::path write(const std::filesystem::path& relative, const std::string& bytes) const;
+
+private:
+    std::filesystem::path root_;
+};
+
 // A line of black text whose ink starts at (x, y) pixels from the top-left corner.
 struct DrawnLine {
     std::string text;

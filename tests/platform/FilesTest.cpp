@@ -1,6 +1,8 @@
 #include "platform/MappedFile.h"
 #include "platform/Sha256.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,12 +19,10 @@ TEST(Sha256, KnownDigests) {
 }
 
 TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
-    const auto folder = std::filesystem::temp_directory_path() / "orvanta-mapped-test";
-    std::filesystem::create_directories(folder);
-    {
-        std::ofstream(folder / "a.bin", std::ios::binary) << std::string("hello\0world", 11);
-        std::ofstream(folder / "empty.bin", std::ios::binary);
-    }
+    const orvanta::test::ScratchFolder scratch("orvanta-mapped");
+    const auto& folder = scratch.path();
+    scratch.write("a.bin", std::string("hello\0world", 11));
+    scratch.write("empty.bin", "");
     auto file = MappedFile::open(folder / "a.bin");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->bytes(), std::string_view("hello\0world", 11));
@@ -38,5 +38,4 @@ TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
     EXPECT_EQ(empty->size(), 0u);
     EXPECT_FALSE(MappedFile::open(folder / "missing.bin"));
     EXPECT_FALSE(MappedFile::open(folder));
-    std::filesystem::remove_all(folder);
 }

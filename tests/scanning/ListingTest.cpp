@@ -1,5 +1,7 @@
 #include "scanning/Listing.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,8 +17,8 @@ TEST(Listing, FinderOrder) {
 }
 
 TEST(Listing, RegularFilesOnlyHiddenLeftOutSorted) {
-    const fs::path root = fs::temp_directory_path() / "orvanta-listing-test";
-    fs::remove_all(root);
+    const orvanta::test::ScratchFolder scratch("orvanta-listing");
+    const fs::path& root = scratch.path();
     fs::create_directories(root / "Chats" / "inbox");
     fs::create_directories(root / ".hidden");
     fs::create_directories(root / "outside");
@@ -34,16 +36,13 @@ TEST(Listing, RegularFilesOnlyHiddenLeftOutSorted) {
     EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "b.txt", "Chats/inbox/message_2.json",
                                                "Chats/inbox/message_10.json", "outside/x.txt"}));
     EXPECT_TRUE(listFiles(root / "missing").empty());
-    fs::remove_all(root);
 }
 
 TEST(Listing, StopsAtTheLimit) {
-    const fs::path root = fs::temp_directory_path() / "orvanta-listing-limit";
-    fs::remove_all(root);
-    fs::create_directories(root);
+    const orvanta::test::ScratchFolder scratch("orvanta-listing-limit");
+    const fs::path& root = scratch.path();
     for (std::size_t i = 0; i < kFileLimit + 5; ++i) {
         std::ofstream(root / ("f" + std::to_string(i)));
     }
     EXPECT_EQ(listFiles(root).size(), kFileLimit);
-    fs::remove_all(root);
 }

@@ -1,30 +1,13 @@
 #include "scanning/RecordStep.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 using namespace orvanta;
 using namespace orvanta::Scanner;
-
-namespace {
-
-struct Folder {
-    std::filesystem::path root;
-    explicit Folder(const std::string& name) : root(std::filesystem::temp_directory_path() / name) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~Folder() { std::filesystem::remove_all(root); }
-    std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
-        const auto path = root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-};
-
-} // namespace
 
 TEST(RecordStep, DisplayPaths) {
     EXPECT_EQ(displayPath("/m/folder", "/m/folder/a/b.txt"), "a/b.txt");
@@ -34,11 +17,11 @@ TEST(RecordStep, DisplayPaths) {
 }
 
 TEST(RecordStep, CopiesAndRepeats) {
-    Folder folder("orvanta-record-test");
+    const test::ScratchFolder folder("orvanta-record");
     const auto first = folder.write("b/first.txt", "same bytes");
     const auto copy = folder.write("a/copy.txt", "same bytes");
     const auto other = folder.write("other.txt", "other");
-    Recorder recorder(folder.root);
+    Recorder recorder(folder.path());
 
     auto recorded = recorder.record(first);
     ASSERT_TRUE(recorded);
@@ -57,7 +40,7 @@ TEST(RecordStep, CopiesAndRepeats) {
     auto member = recorder.record(other, std::string("chat.zip › other.txt"));
     ASSERT_TRUE(member);
     EXPECT_EQ(member->record.path, "chat.zip › other.txt");
-    EXPECT_FALSE(recorder.record(folder.root / "missing.txt"));
+    EXPECT_FALSE(recorder.record(folder / "missing.txt"));
 
     EXPECT_EQ(recorder.skipped(), (std::vector<SkippedFile>{{"a/copy.txt", "Same file as b/first.txt."},
                                                             {"missing.txt", "Could not be read."}}));
