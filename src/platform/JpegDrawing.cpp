@@ -1,0 +1,30 @@
+#include "platform/JpegDrawing.h"
+
+namespace orvanta::platform {
+
+void drawJpeg(cairo_t* context, std::shared_ptr<const std::string> jpeg, double x, double y, double width,
+              double height) {
+    // The PDF surface writes the attached JPEG stream at its own pixel size and never reads the surface's
+    // pixels; a one-pixel surface scaled to the rectangle spares a full-size buffer that cairo would also
+    // copy when the surface goes away before the page is written.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    auto* holder = new std::shared_ptr<const std::string>(std::move(jpeg));
+    const cairo_status_t status = cairo_surface_set_mime_data(
+        surface, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>((*holder)->data()),
+        (*holder)->size(), [](void* data) { delete static_cast<std::shared_ptr<const std::string>*>(data); },
+        holder);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        delete holder;
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_save(context);
+    cairo_translate(context, x, y);
+    cairo_scale(context, width, height);
+    cairo_set_source_surface(context, surface, 0, 0);
+    cairo_paint(context);
+    cairo_restore(context);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace orvanta::platform

@@ -1,0 +1,16 @@
+// Drawing JPEG bytes into a cairo context; a PDF surface embeds them as they are.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+namespace orvanta::platform {
+
+// Paints the JPEG into the rectangle (user space of the context) with the context's current clip. The
+// bytes are shared with the surface until the document is written, never copied or re-encoded.
+void drawJpeg(cairo_t* context, std::shared_ptr<const std::string> jpeg, double x, double y, double width,
+              double height);
+
+} // namespace orvanta::platform
