@@ -1,0 +1,286 @@
+#include "platform/Typesetter.h"
+
+#include <hb-ot.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace orvanta::platform {
+
+namespace {
+
+constexpr double kUnits = PANGO_SCALE;
+// Colour emoji are drawn at this many pixels per point.
+constexpr double kEmojiScale = 8.0;
+
+template <typename T> struct GObjectRef {
+    T* object = nullptr;
+    explicit GObjectRef(T* owned) : object(owned) {}
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+    ~GObjectRef() {
+        if (object) {
+            g_object_unref(object);
+        }
+    }
+};
+
+using Surface = std::shared_ptr<cairo_surface_t>;
+
+Surface adopt(cairo_surface_t* surface) {
+    return Surface(surface, cairo_surface_destroy);
+}
+
+// A run of colour glyphs rendered once into a bitmap, placed relative to the run's origin on the baseline.
+struct Bitmap {
+    Surface surface;
+    double x = 0;
+    double y = 0;
+};
+
+bool isSeparator(std::string_view text, std::size_t& length) {
+    // A paragraph or line separator at the very end would give the line an empty follower.
+    for (std::string_view separator : {"\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85"}) {
+        if (text.size() > separator.size() && text.ends_with(separator)) {
+            length = separator.size();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+struct Font::Description {
+    PangoFontDescription* description = nullptr;
+    double size = 0;
+    double leading = 0;
+    ~Description() { pango_font_description_free(description); }
+};
+
+double Font::size() const {
+    return description_ ? description_->size : 0;
+}
+
+double Font::leading() const {
+    return description_ ? description_->leading : 0;
+}
+
+namespace {
+
+// The typeset paragraph that a line belongs to; the layout owns the lines and their glyphs.
+struct Paragraph {
+    GObjectRef<PangoLayout> layout;
+    explicit Paragraph(PangoLayout* owned) : layout(owned) {}
+};
+
+struct Run {
+    PangoGlyphItem* item = nullptr;
+    double x = 0; // from the line's left end
+    std::shared_ptr<const Bitmap> bitmap;
+};
+
+} // namespace
+
+struct TextLine::Data {
+    std::shared_ptr<const Paragraph> paragraph;
+    std::vector<Run> runs;
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    std::size_t missing = 0;
+};
+
+double TextLine::width() const {
+    return data_ ? data_->width : 0;
+}
+double TextLine::ascent() const {
+    return data_ ? data_->ascent : 0;
+}
+double TextLine::descent() const {
+    return data_ ? data_->descent : 0;
+}
+std::size_t TextLine::missingGlyphs() const {
+    return data_ ? data_->missing : 0;
+}
+
+void TextLine::draw(cairo_t* context, double x, double baseline) const {
+    if (!data_) {
+        return;
+    }
+    const char* text = pango_layout_get_text(data_->paragraph->layout.object);
+    for (const Run& run : data_->runs) {
+        if (run.bitmap) {
+            if (run.bitmap->surface) {
+                cairo_save(context);
+                cairo_translate(context, x + run.x + run.bitmap->x, baseline + run.bitmap->y);
+                cairo_scale(context, 1.0 / kEmojiScale, 1.0 / kEmojiScale);
+                cairo_set_source_surface(context, run.bitmap->surface.get(), 0, 0);
+                cairo_paint(context);
+                cairo_restore(context);
+            }
+            continue;
+        }
+        cairo_move_to(context, x + run.x, baseline);
+        pango_cairo_show_glyph_item(context, text, run.item);
+    }
+    cairo_new_path(context);
+}
+
+struct Typesetter::State {
+    GObjectRef<PangoContext> context;
+    // Whether a font draws its glyphs as colour bitmaps; fonts are held so their addresses stay unique.
+    std::unordered_map<PangoFont*, bool> colourFonts;
+    std::unordered_map<std::string, std::shared_ptr<const Bitmap>> bitmaps;
+
+    State() : context(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+        // Fractional glyph positions: whole-point advances would make every width a whole number.
+        pango_context_set_round_glyph_positions(context.object, FALSE);
+        pango_cairo_context_set_resolution(context.object, 72.0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context.object, options);
+        cairo_font_options_destroy(options);
+    }
+
+    ~State() {
+        for (auto& [font, colour] : colourFonts) {
+            g_object_unref(font);
+        }
+    }
+
+    bool isColourFont(PangoFont* font) {
+        auto found = colourFonts.find(font);
+        if (found == colourFonts.end()) {
+            bool colour = false;
+            if (hb_font_t* hb = pango_font_get_hb_font(font)) {
+                colour = hb_ot_color_has_png(hb_font_get_face(hb));
+            }
+            g_object_ref(font);
+            found = colourFonts.emplace(font, colour).first;
+        }
+        return found->second;
+    }
+
+    std::shared_ptr<const Bitmap> bitmap(PangoFont* font, PangoGlyphString* glyphs) {
+        std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = glyphs->glyphs[i];
+            const std::int32_t values[] = {static_cast<std::int32_t>(info.glyph), info.geometry.width,
+                                           info.geometry.x_offset, info.geometry.y_offset};
+            key.append(reinterpret_cast<const char*>(values), sizeof values);
+        }
+        auto found = bitmaps.find(key);
+        if (found != bitmaps.end()) {
+            return found->second;
+        }
+        auto made = std::make_shared<Bitmap>();
+        PangoRectangle ink;
+        pango_glyph_string_extents(glyphs, font, &ink, nullptr);
+        if (ink.width > 0 && ink.height > 0) {
+            const double pad = 1.0;
+            made->x = ink.x / kUnits - pad;
+            made->y = ink.y / kUnits - pad;
+            const int width = static_cast<int>(std::ceil((ink.width / kUnits + 2 * pad) * kEmojiScale));
+            const int height = static_cast<int>(std::ceil((ink.height / kUnits + 2 * pad) * kEmojiScale));
+            Surface surface = adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+            cairo_t* drawing = cairo_create(surface.get());
+            cairo_scale(drawing, kEmojiScale, kEmojiScale);
+            cairo_move_to(drawing, -made->x, -made->y);
+            pango_cairo_show_glyph_string(drawing, font, glyphs);
+            const bool drawn = cairo_status(drawing) == CAIRO_STATUS_SUCCESS;
+            cairo_destroy(drawing);
+            cairo_surface_flush(surface.get());
+            if (drawn && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
+                made->surface = std::move(surface);
+            }
+        }
+        bitmaps.emplace(std::move(key), made);
+        return made;
+    }
+};
+
+Typesetter::Typesetter() : state_(std::make_unique<State>()) {}
+
+Typesetter::~Typesetter() = default;
+
+Font Typesetter::font(double size, bool bold, bool italic) {
+    auto description = std::make_shared<Font::Description>();
+    description->description = pango_font_description_new();
+    pango_font_description_set_family(description->description, "sans-serif");
+    pango_font_description_set_absolute_size(description->description, size * kUnits);
+    pango_font_description_set_weight(description->description,
+                                      bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(description->description,
+                                     italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    description->size = size;
+    if (PangoFontMetrics* metrics =
+            pango_context_get_metrics(state_->context.object, description->description, nullptr)) {
+        const double gap = (pango_font_metrics_get_height(metrics) - pango_font_metrics_get_ascent(metrics) -
+                            pango_font_metrics_get_descent(metrics)) /
+                           kUnits;
+        description->leading = std::max(0.0, gap);
+        pango_font_metrics_unref(metrics);
+    }
+    Font font;
+    font.description_ = std::move(description);
+    return font;
+}
+
+std::vector<TextLine> Typesetter::lines(std::string_view paragraph, const Font& font, double width) {
+    std::size_t separator = 0;
+    if (isSeparator(paragraph, separator)) {
+        paragraph.remove_suffix(separator);
+    }
+    PangoLayout* layout = pango_layout_new(state_->context.object);
+    auto owner = std::make_shared<const Paragraph>(layout);
+    if (font.description_) {
+        pango_layout_set_font_description(layout, font.description_->description);
+    }
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout, std::max(1, static_cast<int>(std::floor(width * kUnits))));
+    // Plain text, never markup.
+    pango_layout_set_text(layout, paragraph.data(), static_cast<int>(paragraph.size()));
+
+    std::vector<TextLine> result;
+    const int count = pango_layout_get_line_count(layout);
+    result.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
+        auto data = std::make_shared<TextLine::Data>();
+        data->paragraph = owner;
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        data->width = logical.width / kUnits;
+        data->ascent = -logical.y / kUnits;
+        data->descent = (logical.height + logical.y) / kUnits;
+        double x = 0;
+        for (GSList* element = line->runs; element; element = element->next) {
+            auto* item = static_cast<PangoGlyphItem*>(element->data);
+            Run run;
+            run.item = item;
+            run.x = x;
+            for (int i = 0; i < item->glyphs->num_glyphs; ++i) {
+                if (item->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                    ++data->missing;
+                }
+            }
+            if (state_->isColourFont(item->item->analysis.font)) {
+                run.bitmap = state_->bitmap(item->item->analysis.font, item->glyphs);
+            }
+            x += pango_glyph_string_get_width(item->glyphs) / kUnits;
+            data->runs.push_back(std::move(run));
+        }
+        TextLine typeset;
+        typeset.data_ = std::move(data);
+        result.push_back(std::move(typeset));
+    }
+    return result;
+}
+
+} // namespace orvanta::platform

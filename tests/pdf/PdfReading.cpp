@@ -1,0 +1,135 @@
+#include "PdfReading.h"
+
+#include <gtest/gtest.h>
+#include <poppler.h>
+
+namespace orvanta::test {
+
+struct PdfReading::Document {
+    PopplerDocument* document = nullptr;
+    ~Document() {
+        if (document) {
+            g_object_unref(document);
+        }
+    }
+};
+
+PdfReading::PdfReading(const std::string& bytes) : document_(std::make_unique<Document>()) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GError* error = nullptr;
+    document_->document = poppler_document_new_from_bytes(data, nullptr, &error);
+    g_bytes_unref(data);
+    if (error) {
+        ADD_FAILURE() << "the PDF does not open: " << error->message;
+        g_error_free(error);
+    }
+}
+
+PdfReading::~PdfReading() = default;
+
+bool PdfReading::opened() const {
+    return document_->document != nullptr;
+}
+
+int PdfReading::pageCount() const {
+    return opened() ? poppler_document_get_n_pages(document_->document) : 0;
+}
+
+namespace {
+
+struct PageRef {
+    PopplerPage* page;
+    PageRef(PopplerDocument* document, int index) : page(poppler_document_get_page(document, index)) {}
+    ~PageRef() {
+        if (page) {
+            g_object_unref(page);
+        }
+    }
+};
+
+} // namespace
+
+double PdfReading::pageWidth(int index) const {
+    PageRef ref(document_->document, index);
+    double width = 0;
+    double height = 0;
+    poppler_page_get_size(ref.page, &width, &height);
+    return width;
+}
+
+double PdfReading::pageHeight(int index) const {
+    PageRef ref(document_->document, index);
+    double width = 0;
+    double height = 0;
+    poppler_page_get_size(ref.page, &width, &height);
+    return height;
+}
+
+std::string PdfReading::pageText(int index) const {
+    PageRef ref(document_->document, index);
+    char* text = poppler_page_get_text(ref.page);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+std::string PdfReading::text() const {
+    std::string all;
+    for (int i = 0; i < pageCount(); ++i) {
+        all += pageText(i);
+        all += '\f';
+    }
+    return all;
+}
+
+std::string PdfReading::creator() const {
+    gchar* creator = poppler_document_get_creator(document_->document);
+    std::string result = creator ? creator : "";
+    g_free(creator);
+    return result;
+}
+
+std::vector<double> PdfReading::imageResolutions(int index) const {
+    PageRef ref(document_->document, index);
+    GList* mapping = poppler_page_get_image_mapping(ref.page);
+    std::vector<double> resolutions;
+    for (GList* element = mapping; element; element = element->next) {
+        auto* image = static_cast<PopplerImageMapping*>(element->data);
+        cairo_surface_t* pixels = poppler_page_get_image(ref.page, image->image_id);
+        if (pixels) {
+            resolutions.push_back(cairo_image_surface_get_width(pixels) / (image->area.x2 - image->area.x1));
+            cairo_surface_destroy(pixels);
+        }
+    }
+    poppler_page_free_image_mapping(mapping);
+    return resolutions;
+}
+
+cairo_surface_t* PdfReading::image(int index, double scale) const {
+    PageRef ref(document_->document, index);
+    double width = 0;
+    double height = 0;
+    poppler_page_get_size(ref.page, &width, &height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width * scale),
+                                                          static_cast<int>(height * scale));
+    cairo_t* context = cairo_create(surface);
+    cairo_set_source_rgb(context, 1, 1, 1);
+    cairo_paint(context);
+    cairo_scale(context, scale, scale);
+    poppler_page_render(ref.page, context);
+    cairo_destroy(context);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+int grayAt(cairo_surface_t* image, int x, int y) {
+    const unsigned char* row =
+        cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+    const auto pixel = *reinterpret_cast<const std::uint32_t*>(row + 4 * x);
+    const int red = (pixel >> 16) & 0xFF;
+    const int green = (pixel >> 8) & 0xFF;
+    const int blue = pixel & 0xFF;
+    return (red + green + blue) / 3;
+}
+
+} // namespace orvanta::test
