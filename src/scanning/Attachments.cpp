@@ -1,0 +1,86 @@
+// Linking the files that chat messages name as their attachments.
+#include "scanning/ChatSources.h"
+
+#include "scanning/FileTypes.h"
+
+#include <algorithm>
+
+namespace orvanta::Scanner {
+
+namespace {
+
+// The folder joined with a name, when the result stays below the folder: a name never climbs out
+// of the folder it is looked up in.
+std::optional<std::filesystem::path> below(const std::filesystem::path& folder, const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string root = standardized(folder).string();
+    std::filesystem::path candidate = standardized(root + "/" + name);
+    if (!candidate.string().starts_with(root + "/")) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+bool fileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, ConsumedSet& consumed,
+            const RecordFunction& record, std::vector<FileRecord>& records) {
+    for (Evidence& item : items) {
+        if (!item.attachmentName) {
+            continue;
+        }
+        const auto candidate = resolve(*item.attachmentName);
+        if (!candidate || !fileExists(*candidate)) {
+            continue;
+        }
+        // Whatever its type: a chat's video or document is neither an item nor a skipped file.
+        consumed.insert(standardized(*candidate).string());
+        if (!imageTypes().contains(extensionOf(*candidate))) {
+            continue;
+        }
+        auto recorded = record(*candidate, std::nullopt);
+        if (!recorded) {
+            continue;
+        }
+        if (std::find(records.begin(), records.end(), recorded->record) == records.end()) {
+            records.push_back(recorded->record);
+        }
+        item.imageURL = *candidate;
+        item.attachmentID = recorded->record.sha256;
+    }
+}
+
+AttachmentResolver folderResolver(const std::filesystem::path& folder) {
+    return [folder](const std::string& name) { return below(folder, name); };
+}
+
+AttachmentResolver telegramResolver(const std::filesystem::path& jsonFile) {
+    return folderResolver(jsonFile.parent_path());
+}
+
+AttachmentResolver metaResolver(const std::filesystem::path& jsonFile,
+                                const std::filesystem::path& materialsFolder) {
+    return [start = standardized(jsonFile).parent_path(),
+            limit = standardized(materialsFolder).parent_path().string()](const std::string& name) {
+        std::filesystem::path folder = start;
+        while (folder.string().size() > limit.size()) {
+            if (auto candidate = below(folder, name); candidate && fileExists(*candidate)) {
+                return candidate;
+            }
+            if (folder == folder.parent_path()) {
+                break;
+            }
+            folder = folder.parent_path();
+        }
+        return std::optional<std::filesystem::path>();
+    };
+}
+
+} // namespace orvanta::Scanner

@@ -1,0 +1,50 @@
+// Messenger and Instagram conversations: the message files of one folder become one source.
+#include "scanning/ChatSources.h"
+
+#include "model/Text.h"
+
+#include <algorithm>
+
+namespace orvanta::Scanner {
+
+void ConversationGroups::add(const std::filesystem::path& jsonFile, const FileRecord& file, std::string title,
+                             std::vector<Evidence> items, const std::filesystem::path& materialsFolder,
+                             ConsumedSet& consumed, const RecordFunction& record) {
+    std::vector<FileRecord> pictures;
+    attach(items, metaResolver(jsonFile, materialsFolder), consumed, record, pictures);
+    const std::filesystem::path full = standardized(jsonFile);
+    const SourceKind kind = lowercased(full.string()).find("instagram") != std::string::npos
+                                ? SourceKind::instagram
+                                : SourceKind::messenger;
+    const std::string key = full.parent_path().string();
+    auto [entry, inserted] = groups_.try_emplace(key);
+    Group& group = entry->second;
+    if (inserted) {
+        order_.push_back(key);
+        group.kind = kind;
+        group.title = std::move(title);
+    }
+    group.files.push_back(file);
+    group.files.insert(group.files.end(), pictures.begin(), pictures.end());
+    group.items.insert(group.items.end(), std::make_move_iterator(items.begin()),
+                       std::make_move_iterator(items.end()));
+}
+
+std::vector<Source> ConversationGroups::sources(std::string_view zoneIdentifier) const {
+    const std::string note = "Times converted from UTC to " + replaceAll(zoneIdentifier, "_", " ") +
+                             ". Change Time zone if that is wrong.";
+    std::vector<Source> sources;
+    sources.reserve(order_.size());
+    for (const std::string& key : order_) {
+        const Group& group = groups_.at(key);
+        std::vector<Evidence> items = group.items;
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Evidence& a, const Evidence& b) { return a.date < b.date; });
+        std::vector<FileRecord> rest(group.files.begin() + 1, group.files.end());
+        sources.push_back(chatSource(group.kind, group.files.front(), std::move(rest), std::move(items),
+                                     group.title, {note}));
+    }
+    return sources;
+}
+
+} // namespace orvanta::Scanner
