@@ -2,4 +2,5 @@
 #pragma once
 
 #include "model/Dates.h"
+#include "model/EmailReader.h"
 #include "model/TextHelpers.h"
