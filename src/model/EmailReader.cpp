@@ -6,7 +6,6 @@
 #include "model/Text.h"
 #include "platform/Base64.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -301,42 +300,11 @@ bool containsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
     return false;
 }
 
-// The first 8000 user-perceived characters of the text (read as UTF-8 with replacements).
-std::string head(std::string_view text) {
-    constexpr std::int32_t kCharacters = 8000;
-    // Only a text of enormous characters (endless combining marks) has its head cut here.
-    constexpr std::size_t kLongestSlice = std::size_t{64} << 20;
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<icu::BreakIterator>(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    }();
-    std::size_t bound = 64 * 1024;
-    while (true) {
-        const bool whole = bound >= text.size();
-        const icu::UnicodeString unicode = toUnicode(text.substr(0, bound));
-        if (!iterator) {
-            return toUtf8(unicode);
-        }
-        iterator->setText(unicode);
-        iterator->first();
-        const std::int32_t end = iterator->next(kCharacters);
-        // A boundary well before the end of the slice cannot move when more text follows.
-        if (end != icu::BreakIterator::DONE && (whole || end + 4 < unicode.length())) {
-            return toUtf8(unicode.tempSubString(0, end));
-        }
-        if (whole || bound >= kLongestSlice) {
-            return toUtf8(unicode);
-        }
-        bound *= 4;
-    }
-}
-
 } // namespace
 
 bool looksLikeEmail(std::string_view text) {
     // Lower-casing changes none of the ASCII letters sought here except from upper case.
-    const std::string start = head(text);
+    const std::string start = graphemePrefix(text, 8000);
     const std::string_view view = start;
     const bool from = startsWithIgnoringCase(view, "from ") || startsWithIgnoringCase(view, "from:") ||
                       containsIgnoringCase(view, "\nfrom:");

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvanta {
@@ -179,18 +180,29 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
     if (text.size() <= count) {
         return std::string(text);
     }
+    // Reads a growing slice, never the whole of a large text: a boundary with a whole character
+    // after it stays where it is whatever follows (a cut sequence reads as at most 3 U+FFFD).
+    constexpr std::size_t kLongestSlice = std::size_t{1} << 30;
     icu::BreakIterator& iterator = characterIterator();
-    const icu::UnicodeString unicode = toUnicode(text);
-    iterator.setText(unicode);
-    std::int32_t end = iterator.first();
-    for (std::size_t taken = 0; taken < count; ++taken) {
-        const std::int32_t next = iterator.next();
-        if (next == icu::BreakIterator::DONE) {
-            break;
+    std::size_t bound = std::max<std::size_t>(count * 8, 4096);
+    while (true) {
+        const bool whole = bound >= text.size();
+        const icu::UnicodeString unicode = toUnicode(text.substr(0, bound));
+        iterator.setText(unicode);
+        std::int32_t end = iterator.first();
+        std::size_t taken = 0;
+        for (; taken < count; ++taken) {
+            const std::int32_t next = iterator.next();
+            if (next == icu::BreakIterator::DONE) {
+                break;
+            }
+            end = next;
         }
-        end = next;
+        if (whole || bound >= kLongestSlice || (taken == count && end + 4 < unicode.length())) {
+            return toUtf8(unicode.tempSubString(0, end));
+        }
+        bound = bound > text.size() / 4 ? text.size() : bound * 4;
     }
-    return toUtf8(unicode.tempSubString(0, end));
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {

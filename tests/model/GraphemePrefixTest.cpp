@@ -12,4 +12,11 @@ TEST(GraphemePrefix, CountsUserPerceivedCharacters) {
     EXPECT_EQ(graphemePrefix("short", 10), "short");
     EXPECT_EQ(graphemePrefix("", 3), "");
     EXPECT_EQ(graphemePrefix("abc", 0), "");
+    // Characters longer than the first slice that is read.
+    std::string marks;
+    for (int i = 0; i < 20000; ++i) {
+        marks += "\u0301";
+    }
+    EXPECT_EQ(graphemePrefix("a" + marks + "b" + marks + "cd", 2), "a" + marks + "b" + marks);
+    EXPECT_EQ(graphemePrefix(std::string(1 << 20, 'x') + "y", 5), "xxxxx");
 }
