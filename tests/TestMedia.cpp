@@ -5,7 +5,16 @@
 #include <exiv2/exiv2.hpp>
 #include <vips/vips8>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
 #include <unistd.h>
+
+#include <cmath>
+#include <stdexcept>
 
 namespace orvanta::test {
 
@@ -64,6 +73,119 @@ void writeImage(const std::filesystem::path& file, int width, int height, const 
         written->setExifData(exifData(exif));
         written->writeMetadata();
     }
+}
+
+void writeMovie(const std::filesystem::path& file, const Movie& movie) {
+    av_log_set_level(AV_LOG_QUIET);
+    const auto check = [](int result, const char* what) {
+        if (result < 0) {
+            throw std::runtime_error(std::string("writeMovie: ") + what);
+        }
+    };
+    AVFormatContext* output = nullptr;
+    check(avformat_alloc_output_context2(&output, nullptr, nullptr, file.c_str()), "container");
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    AVCodecContext* encoder = avcodec_alloc_context3(codec);
+    encoder->width = movie.width;
+    encoder->height = movie.height;
+    encoder->time_base = AVRational{1, movie.framesPerSecond};
+    encoder->framerate = AVRational{movie.framesPerSecond, 1};
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->gop_size = 10;
+    encoder->max_b_frames = 0;
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) {
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    av_opt_set(encoder->priv_data, "preset", "ultrafast", 0);
+    check(avcodec_open2(encoder, codec, nullptr), "encoder");
+    check(avcodec_parameters_from_context(stream->codecpar, encoder), "parameters");
+    stream->time_base = encoder->time_base;
+    if (movie.quarterTurns % 4 != 0) {
+        // A track matrix (a b u / c d v / x y w) in 16.16 fixed point, turning the picture clockwise:
+        // a phone's upright portrait movie stores 0 1 / -1 0.
+        static constexpr int kCos[] = {1, 0, -1, 0};
+        static constexpr int kSin[] = {0, 1, 0, -1};
+        const int turn = ((movie.quarterTurns % 4) + 4) % 4;
+        auto* matrix = static_cast<std::int32_t*>(av_mallocz(9 * sizeof(std::int32_t)));
+        matrix[0] = kCos[turn] * 65536;
+        matrix[1] = kSin[turn] * 65536;
+        matrix[3] = -kSin[turn] * 65536;
+        matrix[4] = kCos[turn] * 65536;
+        matrix[8] = 1 << 30;
+        check(av_stream_add_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX,
+                                      reinterpret_cast<std::uint8_t*>(matrix), 9 * sizeof(std::int32_t)),
+              "matrix");
+    }
+    if (movie.creationTime) {
+        av_dict_set(&output->metadata, "creation_time", movie.creationTime->c_str(), 0);
+    }
+    if (movie.quickTimeCreationDate) {
+        av_dict_set(&output->metadata, "com.apple.quicktime.creationdate",
+                    movie.quickTimeCreationDate->c_str(), 0);
+    }
+    check(avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE), "file");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "use_metadata_tags", 0);
+    check(avformat_write_header(output, &options), "header");
+    av_dict_free(&options);
+
+    AVFrame* frame = av_frame_alloc();
+    frame->format = encoder->pix_fmt;
+    frame->width = movie.width;
+    frame->height = movie.height;
+    check(av_frame_get_buffer(frame, 0), "frame");
+    AVPacket* packet = av_packet_alloc();
+    const auto drain = [&](AVFrame* input) {
+        check(avcodec_send_frame(encoder, input), "encode");
+        while (avcodec_receive_packet(encoder, packet) == 0) {
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->duration = av_rescale_q(1, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(output, packet), "write");
+        }
+    };
+    const int frames = static_cast<int>(std::lround(movie.seconds * movie.framesPerSecond));
+    const int blockWidth = movie.width / 8;
+    for (int n = 0; n < frames; ++n) {
+        check(av_frame_make_writable(frame), "writable");
+        for (int y = 0; y < movie.height; ++y) {
+            for (int x = 0; x < movie.width; ++x) {
+                const int bit = std::min(x / blockWidth, 7);
+                frame->data[0][y * frame->linesize[0] + x] = (n >> bit) & 1 ? 235 : 16;
+            }
+        }
+        for (int y = 0; y < movie.height / 2; ++y) {
+            for (int x = 0; x < movie.width / 2; ++x) {
+                frame->data[1][y * frame->linesize[1] + x] = 128;
+                frame->data[2][y * frame->linesize[2] + x] = 128;
+            }
+        }
+        frame->pts = n;
+        drain(frame);
+    }
+    drain(nullptr);
+    check(av_write_trailer(output), "trailer");
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+}
+
+int shownNumber(const std::filesystem::path& picture, int quarterTurnsBack) {
+    platform::startVips();
+    vips::VImage image = vips::VImage::new_from_file(picture.c_str()).colourspace(VIPS_INTERPRETATION_B_W);
+    static constexpr VipsAngle kAngles[] = {VIPS_ANGLE_D0, VIPS_ANGLE_D90, VIPS_ANGLE_D180, VIPS_ANGLE_D270};
+    image = image.rot(kAngles[((quarterTurnsBack % 4) + 4) % 4]);
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int x = image.width() * (2 * bit + 1) / 16;
+        if (image.getpoint(x, image.height() / 2)[0] > 128) {
+            number |= 1 << bit;
+        }
+    }
+    return number;
 }
 
 } // namespace orvanta::test

@@ -21,4 +21,22 @@ struct Exif {
 // into the file by the EXIF library, or handed to the encoder for HEIF, which that library cannot write).
 void writeImage(const std::filesystem::path& file, int width, int height, const Exif& exif = {});
 
+struct Movie {
+    int width = 128;
+    int height = 16;
+    double seconds = 2;
+    int framesPerSecond = 10;
+    // Quarter turns clockwise in which the movie is to be shown, stored as a phone stores them.
+    int quarterTurns = 0;
+    std::optional<std::string> creationTime = std::nullopt;          // the container's
+    std::optional<std::string> quickTimeCreationDate = std::nullopt; // com.apple.quicktime.creationdate
+};
+
+// An H.264 movie in the container of the file's extension. Frame n shows n in binary: eight blocks
+// side by side, the leftmost the lowest bit, white for 1 and black for 0.
+void writeMovie(const std::filesystem::path& file, const Movie& movie);
+
+// The number a written frame shows, read from a picture that is upright (turned back as needed).
+int shownNumber(const std::filesystem::path& picture, int quarterTurnsBack = 0);
+
 } // namespace orvanta::test

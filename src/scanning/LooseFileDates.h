@@ -37,9 +37,6 @@ std::optional<VideoInfo> videoInfo(const std::filesystem::path& file, std::strin
 std::filesystem::path framesFolder();
 std::filesystem::path framePath(std::string_view sha256);
 
-// The time of the preview frame of a video of this length, in seconds.
-double frameTime(double duration);
-
 // A date in the file's name, else its modification time as wall-clock time of this machine.
 Date fallbackDate(const std::filesystem::path& file);
 

@@ -1,0 +1,113 @@
+#include "platform/VideoFile.h"
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <vips/vips8>
+
+#include <fstream>
+
+using namespace orvanta;
+using platform::VideoCreationDate;
+using platform::VideoFile;
+
+namespace {
+
+std::pair<int, int> pixelSize(const std::filesystem::path& picture) {
+    const vips::VImage image = vips::VImage::new_from_file(picture.c_str());
+    return {image.width(), image.height()};
+}
+
+} // namespace
+
+TEST(VideoFile, LengthStreamsAndCreationDates) {
+    const auto folder = test::scratchFolder("video-properties");
+    test::writeMovie(folder / "both.mov", {.creationTime = "2024-03-01T17:22:05.000000Z",
+                                           .quickTimeCreationDate = "2024-03-01T18:22:05+0100"});
+    test::writeMovie(folder / "container.mp4",
+                     {.seconds = 1.2, .creationTime = "2024-03-01T17:22:05.000000Z"});
+    test::writeMovie(folder / "none.mp4", {.seconds = 4});
+
+    auto both = VideoFile::open(folder / "both.mov");
+    ASSERT_TRUE(both);
+    EXPECT_NEAR(both->duration(), 2.0, 0.01);
+    EXPECT_TRUE(both->hasVideo());
+    // 2024-03-01 17:22:05 UTC
+    const double instant = 1709313725;
+    EXPECT_EQ(both->creationDate(), (VideoCreationDate{"2024-03-01T18:22:05+0100", instant}));
+
+    auto container = VideoFile::open(folder / "container.mp4");
+    ASSERT_TRUE(container);
+    EXPECT_NEAR(container->duration(), 1.2, 0.01);
+    EXPECT_EQ(container->creationDate(), (VideoCreationDate{std::nullopt, instant}));
+
+    auto none = VideoFile::open(folder / "none.mp4");
+    ASSERT_TRUE(none);
+    EXPECT_NEAR(none->duration(), 4.0, 0.01);
+    EXPECT_FALSE(none->creationDate());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VideoFile, RefusesWhatIsNoMovie) {
+    const auto folder = test::scratchFolder("video-refused");
+    std::ofstream(folder / "text.mov") << "not a movie at all";
+    std::ofstream(folder / "empty.mp4");
+    // A container that phones do not write, under a movie's name.
+    test::writeMovie(folder / "clip.mkv", {});
+    std::filesystem::rename(folder / "clip.mkv", folder / "clip.mp4");
+    EXPECT_FALSE(VideoFile::open(folder / "text.mov"));
+    EXPECT_FALSE(VideoFile::open(folder / "empty.mp4"));
+    EXPECT_FALSE(VideoFile::open(folder / "clip.mp4"));
+    EXPECT_FALSE(VideoFile::open(folder / "missing.mov"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
+    const auto folder = test::scratchFolder("video-frames");
+    test::writeMovie(folder / "small.mov", {.seconds = 4});
+    auto small = VideoFile::open(folder / "small.mov");
+    ASSERT_TRUE(small);
+    for (const double seconds : {0.0, 0.6, 1.0, 2.5}) {
+        const auto png = folder / ("small-" + std::to_string(seconds) + ".png");
+        ASSERT_TRUE(small->writeFrame(seconds, 1600, png)) << seconds;
+        EXPECT_EQ(test::shownNumber(png), static_cast<int>(std::lround(seconds * 10))) << seconds;
+        EXPECT_EQ(pixelSize(png), std::make_pair(128, 16)) << "never enlarged";
+    }
+
+    // Stored as 128 × 16 and shown a quarter turn clockwise: the leftmost block ends at the top.
+    for (const int turns : {1, 2, 3}) {
+        const auto movie = folder / ("turned-" + std::to_string(turns) + ".mov");
+        test::writeMovie(movie, {.seconds = 1, .quarterTurns = turns});
+        auto turned = VideoFile::open(movie);
+        ASSERT_TRUE(turned);
+        const auto png = folder / ("turned-" + std::to_string(turns) + ".png");
+        ASSERT_TRUE(turned->writeFrame(0.5, 1600, png));
+        EXPECT_EQ(pixelSize(png), turns % 2 ? std::make_pair(16, 128) : std::make_pair(128, 16)) << turns;
+        EXPECT_EQ(test::shownNumber(png, 4 - turns), 5) << turns;
+    }
+
+    // Fitted into 1600 × 1600 as shown.
+    test::writeMovie(folder / "large.mov", {.width = 1800, .height = 240, .seconds = 1, .quarterTurns = 1});
+    auto large = VideoFile::open(folder / "large.mov");
+    ASSERT_TRUE(large);
+    ASSERT_TRUE(large->writeFrame(0.5, 1600, folder / "large.png"));
+    EXPECT_EQ(pixelSize(folder / "large.png"), std::make_pair(213, 1600));
+    EXPECT_EQ(test::shownNumber(folder / "large.png", 3), 5);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VideoFile, AFrameThatCannotBeWrittenLeavesNoFile) {
+    const auto folder = test::scratchFolder("video-unwritable");
+    test::writeMovie(folder / "clip.mov", {.seconds = 1});
+    auto clip = VideoFile::open(folder / "clip.mov");
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->writeFrame(0.5, 1600, folder / "missing" / "frame.png"));
+    std::filesystem::create_directories(folder / "frame.png");
+    EXPECT_FALSE(clip->writeFrame(0.5, 1600, folder / "frame.png"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 1u) << "only the movie";
+    std::filesystem::remove_all(folder);
+}

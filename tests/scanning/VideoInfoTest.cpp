@@ -1,0 +1,111 @@
+#include "TestMedia.h"
+#include "TestSupport.h"
+#include "platform/Sha256.h"
+#include "scanning/LooseFileDates.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace orvanta;
+
+namespace {
+
+// A fingerprint of this test process alone, so that frames of other runs do not count.
+std::string fingerprint(const std::string& name) {
+    return platform::sha256Hex(name + std::to_string(::getpid()));
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+} // namespace
+
+TEST(VideoInfo, CreationDates) {
+    const test::ZoneScope zone("Europe/Berlin");
+    const auto folder = test::scratchFolder("video-dates");
+    struct Case {
+        const char* name;
+        test::Movie movie;
+        std::optional<Date> date;
+    };
+    const Case cases[] = {
+        // The written wall-clock time, its offset cut off.
+        {"phone.mov",
+         {.creationTime = "2024-03-01T10:00:00.000000Z", .quickTimeCreationDate = "2024-03-01T18:22:05+0100"},
+         test::utc(2024, 3, 1, 18, 22, 5)},
+        // Too short to read as a wall-clock time: its instant, in this machine's zone.
+        {"minutes.mov", {.quickTimeCreationDate = "2024-07-01T18:22+02:00"}, test::utc(2024, 7, 1, 18, 22)},
+        // The container's time is an instant (UTC).
+        {"camera.mp4", {.creationTime = "2024-03-01T17:22:05.000000Z"}, test::utc(2024, 3, 1, 18, 22, 5)},
+        {"plain.mp4", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto file = folder / c.name;
+        test::writeMovie(file, c.movie);
+        const auto sha = fingerprint(c.name);
+        const auto info = Scanner::videoInfo(file, sha);
+        ASSERT_TRUE(info) << c.name;
+        EXPECT_EQ(info->date, c.date) << c.name;
+        EXPECT_NEAR(info->duration, 2.0, 0.01) << c.name;
+        std::filesystem::remove(Scanner::framePath(sha));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VideoInfo, FrameAtHalfTheLengthAtMostOneSecond) {
+    const auto folder = test::scratchFolder("video-frame-time");
+    for (const double seconds : {1.2, 2.0, 4.0}) {
+        const auto file = folder / ("clip-" + std::to_string(seconds) + ".mp4");
+        test::writeMovie(file, {.seconds = seconds});
+        const auto sha = fingerprint(file.filename().string());
+        const auto info = Scanner::videoInfo(file, sha);
+        ASSERT_TRUE(info && info->frame) << seconds;
+        EXPECT_EQ(*info->frame, Scanner::framePath(sha));
+        EXPECT_EQ(info->frame->parent_path(), std::filesystem::temp_directory_path() / "Orvanta" / "frames");
+        EXPECT_EQ(info->frame->filename(), sha.substr(0, 16) + ".png");
+        // Frame n shows n at ten frames a second.
+        EXPECT_EQ(test::shownNumber(*info->frame), seconds < 2 ? 6 : 10) << seconds;
+        std::filesystem::remove(*info->frame);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VideoInfo, AFrameIsNeverWrittenTwice) {
+    const auto folder = test::scratchFolder("video-frame-once");
+    const auto file = folder / "clip.mov";
+    test::writeMovie(file, {});
+    const std::string movieBytes = contents(file);
+    const auto sha = fingerprint("clip.mov");
+    const auto first = Scanner::videoInfo(file, sha);
+    ASSERT_TRUE(first && first->frame);
+    std::ofstream(*first->frame, std::ios::binary | std::ios::trunc) << "kept";
+    const auto second = Scanner::videoInfo(file, sha);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frame, first->frame);
+    EXPECT_EQ(contents(*second->frame), "kept");
+    EXPECT_EQ(contents(file), movieBytes);
+    // Only the movie is in its folder: frames go to the temporary folder.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove(*first->frame);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VideoInfo, NoneForWhatIsNoVideo) {
+    const auto folder = test::scratchFolder("video-none");
+    std::ofstream(folder / "clip.mov") << "not a movie";
+    test::writeImage(folder / "picture.jpg", 10, 10);
+    std::filesystem::rename(folder / "picture.jpg", folder / "picture.mp4");
+    EXPECT_FALSE(Scanner::videoInfo(folder / "clip.mov", fingerprint("none")));
+    EXPECT_FALSE(Scanner::videoInfo(folder / "picture.mp4", fingerprint("none")));
+    EXPECT_FALSE(std::filesystem::exists(Scanner::framePath(fingerprint("none"))));
+    std::filesystem::remove_all(folder);
+}
