@@ -11,20 +11,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <unistd.h>
-
 #include <cmath>
 #include <stdexcept>
 
 namespace orvanta::test {
-
-std::filesystem::path scratchFolder(const std::string& name) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("orvanta-test-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 namespace {
 

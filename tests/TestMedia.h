@@ -7,9 +7,6 @@
 
 namespace orvanta::test {
 
-// An empty folder of its own for one test, below the temporary folder.
-std::filesystem::path scratchFolder(const std::string& name);
-
 struct Exif {
     std::optional<std::string> dateTimeOriginal = std::nullopt; // EXIF
     std::optional<std::string> dateTime = std::nullopt;         // TIFF

@@ -1,5 +1,6 @@
 #include "platform/ImageProperties.h"
 #include "TestMedia.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ std::string contents(const std::filesystem::path& file) {
 } // namespace
 
 TEST(ImageProperties, EveryImageTypeGivesItsPixelSize) {
-    const auto folder = test::scratchFolder("image-types");
+    const test::ScratchFolder folder("orvanta-image-types");
     for (const char* extension : {"jpg", "jpeg", "heic", "heif", "png", "gif", "tif", "tiff", "webp"}) {
         const auto file = folder / (std::string("picture.") + extension);
         test::writeImage(file, 40, 20);
@@ -31,11 +32,10 @@ TEST(ImageProperties, EveryImageTypeGivesItsPixelSize) {
         EXPECT_EQ(properties->pixelHeight, 20) << extension;
         EXPECT_FALSE(properties->dateTimeOriginal) << extension;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageProperties, ReadsDatesMakerAndCommentText) {
-    const auto folder = test::scratchFolder("image-exif");
+    const test::ScratchFolder folder("orvanta-image-exif");
     const test::Exif exif{"2024:03:01 18:22:05", "2024:03:02 09:00:00", "Apple", "Screenshot"};
     // HEIF through the decoder's EXIF block, the others through the EXIF library.
     for (const char* name : {"a.jpg", "a.png", "a.webp", "a.tif", "a.heic"}) {
@@ -54,11 +54,10 @@ TEST(ImageProperties, ReadsDatesMakerAndCommentText) {
         EXPECT_EQ(contents(file), before) << name;
         EXPECT_EQ(std::filesystem::last_write_time(file), writeTime) << name;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageProperties, NothingForWhatNoReaderOpens) {
-    const auto folder = test::scratchFolder("image-none");
+    const test::ScratchFolder folder("orvanta-image-none");
     std::ofstream(folder / "text.jpg") << "just some text, not a picture";
     std::ofstream(folder / "empty.png");
     // The header of a JPEG and nothing after it.
@@ -67,6 +66,5 @@ TEST(ImageProperties, NothingForWhatNoReaderOpens) {
     EXPECT_FALSE(readImageProperties(folder / "empty.png"));
     EXPECT_FALSE(readImageProperties(folder / "cut.jpg"));
     EXPECT_FALSE(readImageProperties(folder / "missing.jpg"));
-    EXPECT_FALSE(readImageProperties(folder));
-    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(readImageProperties(folder.path()));
 }

@@ -1,5 +1,6 @@
 #include "platform/VideoFile.h"
 #include "TestMedia.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ std::pair<int, int> pixelSize(const std::filesystem::path& picture) {
 } // namespace
 
 TEST(VideoFile, LengthStreamsAndCreationDates) {
-    const auto folder = test::scratchFolder("video-properties");
+    const test::ScratchFolder folder("orvanta-video-properties");
     test::writeMovie(folder / "both.mov", {.creationTime = "2024-03-01T17:22:05.000000Z",
                                            .quickTimeCreationDate = "2024-03-01T18:22:05+0100"});
     test::writeMovie(folder / "container.mp4",
@@ -45,11 +46,10 @@ TEST(VideoFile, LengthStreamsAndCreationDates) {
     ASSERT_TRUE(none);
     EXPECT_NEAR(none->duration(), 4.0, 0.01);
     EXPECT_FALSE(none->creationDate());
-    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoFile, RefusesWhatIsNoMovie) {
-    const auto folder = test::scratchFolder("video-refused");
+    const test::ScratchFolder folder("orvanta-video-refused");
     std::ofstream(folder / "text.mov") << "not a movie at all";
     std::ofstream(folder / "empty.mp4");
     // A container that phones do not write, under a movie's name.
@@ -59,11 +59,10 @@ TEST(VideoFile, RefusesWhatIsNoMovie) {
     EXPECT_FALSE(VideoFile::open(folder / "empty.mp4"));
     EXPECT_FALSE(VideoFile::open(folder / "clip.mp4"));
     EXPECT_FALSE(VideoFile::open(folder / "missing.mov"));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
-    const auto folder = test::scratchFolder("video-frames");
+    const test::ScratchFolder folder("orvanta-video-frames");
     test::writeMovie(folder / "small.mov", {.seconds = 4});
     auto small = VideoFile::open(folder / "small.mov");
     ASSERT_TRUE(small);
@@ -93,11 +92,10 @@ TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
     ASSERT_TRUE(large->writeFrame(0.5, 1600, folder / "large.png"));
     EXPECT_EQ(pixelSize(folder / "large.png"), std::make_pair(213, 1600));
     EXPECT_EQ(test::shownNumber(folder / "large.png", 3), 5);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoFile, AFrameThatCannotBeWrittenLeavesNoFile) {
-    const auto folder = test::scratchFolder("video-unwritable");
+    const test::ScratchFolder folder("orvanta-video-unwritable");
     test::writeMovie(folder / "clip.mov", {.seconds = 1});
     auto clip = VideoFile::open(folder / "clip.mov");
     ASSERT_TRUE(clip);
@@ -105,9 +103,8 @@ TEST(VideoFile, AFrameThatCannotBeWrittenLeavesNoFile) {
     std::filesystem::create_directories(folder / "frame.png");
     EXPECT_FALSE(clip->writeFrame(0.5, 1600, folder / "frame.png"));
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, 1u) << "only the movie";
-    std::filesystem::remove_all(folder);
 }

@@ -9,7 +9,7 @@
 using namespace orvanta;
 
 TEST(ImageInfo, ScreenshotDecisions) {
-    const auto folder = test::scratchFolder("screenshots");
+    const test::ScratchFolder folder("orvanta-screenshots");
     struct Case {
         const char* name;
         int width;
@@ -40,11 +40,10 @@ TEST(ImageInfo, ScreenshotDecisions) {
         ASSERT_TRUE(info) << c.name;
         EXPECT_EQ(info->isScreenshot, c.screenshot) << c.name;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageInfo, CameraDateFromExifBeforeTiff) {
-    const auto folder = test::scratchFolder("image-dates");
+    const test::ScratchFolder folder("orvanta-image-dates");
     struct Case {
         const char* name;
         test::Exif exif;
@@ -69,12 +68,10 @@ TEST(ImageInfo, CameraDateFromExifBeforeTiff) {
         EXPECT_EQ(info->date, c.date) << c.name;
         EXPECT_FALSE(info->isScreenshot) << c.name;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageInfo, NoneForAFileThatIsNoImage) {
-    const auto folder = test::scratchFolder("image-unreadable");
+    const test::ScratchFolder folder("orvanta-image-unreadable");
     std::ofstream(folder / "Screenshot.png") << "not a picture";
     EXPECT_FALSE(Scanner::imageInfo(folder / "Screenshot.png"));
-    std::filesystem::remove_all(folder);
 }

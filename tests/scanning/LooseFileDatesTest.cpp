@@ -38,7 +38,7 @@ TEST(DateInName, Table) {
 
 TEST(FallbackDate, NameBeforeModificationTime) {
     const test::ZoneScope zone("Asia/Kolkata");
-    const auto folder = test::scratchFolder("fallback");
+    const test::ScratchFolder folder("orvanta-fallback");
     const auto named = folder / "Scan_2024-03-01.pdf";
     const auto plain = folder / "scan.pdf";
     std::ofstream(named) << "x";
@@ -50,7 +50,6 @@ TEST(FallbackDate, NameBeforeModificationTime) {
     std::filesystem::last_write_time(plain, instant);
     EXPECT_EQ(Scanner::fallbackDate(named), test::utc(2024, 3, 1));
     EXPECT_EQ(Scanner::fallbackDate(plain), test::utc(2024, 6, 1, 15, 30));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(FallbackDate, TheCurrentMomentForAMissingFile) {

@@ -30,7 +30,7 @@ std::string contents(const std::filesystem::path& file) {
 
 TEST(VideoInfo, CreationDates) {
     const test::ZoneScope zone("Europe/Berlin");
-    const auto folder = test::scratchFolder("video-dates");
+    const test::ScratchFolder folder("orvanta-video-dates");
     struct Case {
         const char* name;
         test::Movie movie;
@@ -57,11 +57,10 @@ TEST(VideoInfo, CreationDates) {
         EXPECT_NEAR(info->duration, 2.0, 0.01) << c.name;
         std::filesystem::remove(Scanner::framePath(sha));
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoInfo, FrameAtHalfTheLengthAtMostOneSecond) {
-    const auto folder = test::scratchFolder("video-frame-time");
+    const test::ScratchFolder folder("orvanta-video-frame-time");
     for (const double seconds : {1.2, 2.0, 4.0}) {
         const auto file = folder / ("clip-" + std::to_string(seconds) + ".mp4");
         test::writeMovie(file, {.seconds = seconds});
@@ -75,11 +74,10 @@ TEST(VideoInfo, FrameAtHalfTheLengthAtMostOneSecond) {
         EXPECT_EQ(test::shownNumber(*info->frame), seconds < 2 ? 6 : 10) << seconds;
         std::filesystem::remove(*info->frame);
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoInfo, AFrameIsNeverWrittenTwice) {
-    const auto folder = test::scratchFolder("video-frame-once");
+    const test::ScratchFolder folder("orvanta-video-frame-once");
     const auto file = folder / "clip.mov";
     test::writeMovie(file, {});
     const std::string movieBytes = contents(file);
@@ -93,19 +91,18 @@ TEST(VideoInfo, AFrameIsNeverWrittenTwice) {
     EXPECT_EQ(contents(*second->frame), "kept");
     EXPECT_EQ(contents(file), movieBytes);
     // Only the movie is in its folder: frames go to the temporary folder.
-    EXPECT_EQ(
-        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
     std::filesystem::remove(*first->frame);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(VideoInfo, NoneForWhatIsNoVideo) {
-    const auto folder = test::scratchFolder("video-none");
+    const test::ScratchFolder folder("orvanta-video-none");
     std::ofstream(folder / "clip.mov") << "not a movie";
     test::writeImage(folder / "picture.jpg", 10, 10);
     std::filesystem::rename(folder / "picture.jpg", folder / "picture.mp4");
     EXPECT_FALSE(Scanner::videoInfo(folder / "clip.mov", fingerprint("none")));
     EXPECT_FALSE(Scanner::videoInfo(folder / "picture.mp4", fingerprint("none")));
     EXPECT_FALSE(std::filesystem::exists(Scanner::framePath(fingerprint("none"))));
-    std::filesystem::remove_all(folder);
 }
