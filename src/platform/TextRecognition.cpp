@@ -36,19 +36,27 @@ struct GreyPicture {
     int height = 0;
 };
 
-// The picture upright, flattened onto white, as one 8-bit grey band.
+// The picture upright, flattened onto white, as one 8-bit grey band (luma of the gamma-encoded
+// colours: far cheaper than a colorimetric conversion, and the engine only thresholds it).
 std::optional<GreyPicture> loadGrey(const std::filesystem::path& path) {
     try {
         startVips();
-        vips::VImage image = vips::VImage::new_from_file(path.c_str()).autorot();
-        if (image.interpretation() != VIPS_INTERPRETATION_sRGB) {
+        // Through a source of its own: libvips caches loads by file name and would hand back the old
+        // pixels of a file that was replaced since.
+        const vips::VSource source = vips::VSource::new_from_file(path.c_str());
+        vips::VImage image = vips::VImage::new_from_source(source, "").autorot();
+        // Deeper samples and CMYK become 8-bit sRGB first.
+        if (image.format() != VIPS_FORMAT_UCHAR || image.interpretation() == VIPS_INTERPRETATION_CMYK ||
+            image.bands() > 4) {
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
         }
         if (image.has_alpha()) {
             image = image.flatten(vips::VImage::option()->set("background", 255.0));
         }
-        image = image.colourspace(VIPS_INTERPRETATION_B_W);
-        if (image.bands() > 1) {
+        if (image.bands() >= 3) {
+            image = image.extract_band(0, vips::VImage::option()->set("n", 3))
+                        .recomb(vips::VImage::new_matrixv(3, 1, 0.299, 0.587, 0.114));
+        } else if (image.bands() == 2) {
             image = image.extract_band(0);
         }
         if (image.format() != VIPS_FORMAT_UCHAR) {

@@ -83,6 +83,25 @@ TEST(TextRecognition, TransparentAndRotatedPicturesReadUpright) {
     }
 }
 
+TEST(TextRecognition, ReplacedFileIsReadAfresh) {
+    Folder folder("orvanta-ocr-platform-replaced");
+    const auto first = folder.root / "first.png";
+    const auto second = folder.root / "second.png";
+    const auto file = folder.root / "shot.png";
+    test::writeTextPicture(first, 700, 150, {{"Meet me at the station", 30, 30}});
+    test::writeTextPicture(second, 700, 150, {{"Bring the blue folder", 30, 30}});
+    TextRecognizer recognizer;
+    std::filesystem::copy_file(first, file);
+    const auto before = recognizer.recognize(file);
+    std::filesystem::copy_file(second, file, std::filesystem::copy_options::overwrite_existing);
+    const auto after = recognizer.recognize(file);
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->size(), 1u);
+    ASSERT_EQ(after->size(), 1u);
+    EXPECT_EQ((*before)[0].text, "Meet me at the station");
+    EXPECT_EQ((*after)[0].text, "Bring the blue folder");
+}
+
 TEST(TextRecognition, BlankAndUnreadablePictures) {
     Folder folder("orvanta-ocr-platform-blank");
     const auto blank = folder.root / "blank.png";
