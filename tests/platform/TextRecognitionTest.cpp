@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vips/vips8>
 
 #include <fstream>
@@ -14,26 +13,15 @@ using namespace orvanta::platform;
 
 namespace {
 
-struct Folder {
-    std::filesystem::path root;
-    // Named after the process too, so that runs of several build trees at once do not meet.
-    explicit Folder(const std::string& name)
-        : root(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    ~Folder() { std::filesystem::remove_all(root); }
-};
-
 const std::vector<test::DrawnLine> kTwoLines = {{"Meet me at the station", 30, 20},
                                                 {"Bring the blue folder", 30, 110}};
 
 } // namespace
 
 TEST(TextRecognition, LinesWithLowerLeftBoxes) {
-    Folder folder("orvanta-ocr-platform-lines");
+    const test::ScratchFolder folder("orvanta-ocr-platform-lines");
     const int width = 700, height = 400;
-    const auto file = folder.root / "two.png";
+    const auto file = folder / "two.png";
     const auto ink = test::writeTextPicture(file, width, height, kTwoLines);
 
     TextRecognizer recognizer;
@@ -54,20 +42,20 @@ TEST(TextRecognition, LinesWithLowerLeftBoxes) {
 }
 
 TEST(TextRecognition, TransparentAndRotatedPicturesReadUpright) {
-    Folder folder("orvanta-ocr-platform-forms");
-    const auto drawn = folder.root / "drawn.png";
+    const test::ScratchFolder folder("orvanta-ocr-platform-forms");
+    const auto drawn = folder / "drawn.png";
     test::writeTextPicture(drawn, 700, 400, kTwoLines);
     startVips();
     using vips::VImage;
     const VImage upright = VImage::new_from_file(drawn.c_str());
 
     // Black ink on a transparent background.
-    const auto transparent = folder.root / "transparent.png";
+    const auto transparent = folder / "transparent.png";
     VImage inkOnly = VImage::black(700, 400).new_from_image(std::vector<double>{0, 0, 0});
     inkOnly.bandjoin(255 - upright).cast(VIPS_FORMAT_UCHAR).write_to_file(transparent.c_str());
 
     // Stored turned a quarter to the left, with an orientation tag that turns it back.
-    const auto rotated = folder.root / "rotated.jpg";
+    const auto rotated = folder / "rotated.jpg";
     VImage turned = upright.rot270().copy();
     turned.set("orientation", 6);
     turned.write_to_file(rotated.c_str());
@@ -84,10 +72,10 @@ TEST(TextRecognition, TransparentAndRotatedPicturesReadUpright) {
 }
 
 TEST(TextRecognition, ReplacedFileIsReadAfresh) {
-    Folder folder("orvanta-ocr-platform-replaced");
-    const auto first = folder.root / "first.png";
-    const auto second = folder.root / "second.png";
-    const auto file = folder.root / "shot.png";
+    const test::ScratchFolder folder("orvanta-ocr-platform-replaced");
+    const auto first = folder / "first.png";
+    const auto second = folder / "second.png";
+    const auto file = folder / "shot.png";
     test::writeTextPicture(first, 700, 150, {{"Meet me at the station", 30, 30}});
     test::writeTextPicture(second, 700, 150, {{"Bring the blue folder", 30, 30}});
     TextRecognizer recognizer;
@@ -103,10 +91,10 @@ TEST(TextRecognition, ReplacedFileIsReadAfresh) {
 }
 
 TEST(TextRecognition, BlankAndUnreadablePictures) {
-    Folder folder("orvanta-ocr-platform-blank");
-    const auto blank = folder.root / "blank.png";
+    const test::ScratchFolder folder("orvanta-ocr-platform-blank");
+    const auto blank = folder / "blank.png";
     test::writeTextPicture(blank, 300, 200, {});
-    const auto notPicture = folder.root / "notes.png";
+    const auto notPicture = folder / "notes.png";
     std::ofstream(notPicture) << "not a picture";
 
     TextRecognizer recognizer;
@@ -114,7 +102,7 @@ TEST(TextRecognition, BlankAndUnreadablePictures) {
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
     EXPECT_FALSE(recognizer.recognize(notPicture));
-    EXPECT_FALSE(recognizer.recognize(folder.root / "missing.png"));
+    EXPECT_FALSE(recognizer.recognize(folder / "missing.png"));
     EXPECT_FALSE(recognizer.recognize(nullptr, 10, 10, 10));
     EXPECT_NO_THROW(warmUpTextRecognition());
 }

@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <stdexcept>
 #include <thread>
@@ -14,27 +13,17 @@ using namespace orvanta::Scanner;
 
 namespace {
 
-struct Folder {
-    std::filesystem::path root;
-    // Named after the process too, so that runs of several build trees at once do not meet.
-    explicit Folder(const std::string& name)
-        : root(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+// A screenshot with the given lines, one below the other.
+std::filesystem::path picture(const test::ScratchFolder& folder, const std::string& name,
+                              const std::vector<std::string>& lines) {
+    std::vector<test::DrawnLine> drawn;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        drawn.push_back({lines[i], 30, 20 + 90 * static_cast<int>(i)});
     }
-    ~Folder() { std::filesystem::remove_all(root); }
-
-    // A screenshot with the given lines, one below the other.
-    std::filesystem::path picture(const std::string& name, const std::vector<std::string>& lines) const {
-        std::vector<test::DrawnLine> drawn;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            drawn.push_back({lines[i], 30, 20 + 90 * static_cast<int>(i)});
-        }
-        const auto file = root / name;
-        test::writeTextPicture(file, 700, 100 + 90 * static_cast<int>(lines.size()), drawn);
-        return file;
-    }
-};
+    const auto file = folder / name;
+    test::writeTextPicture(file, 700, 100 + 90 * static_cast<int>(lines.size()), drawn);
+    return file;
+}
 
 Evidence screenshot(const std::string& fingerprint, std::optional<std::filesystem::path> file,
                     std::vector<TextBox> boxes = {}) {
@@ -74,8 +63,8 @@ const TextBox kReadBefore{"read before", 0.1, 0.5, 0.3, 0.05};
 } // namespace
 
 TEST(ScreenshotText, TwoLinesInOrderJoinedByLineFeed) {
-    Folder folder("orvanta-ocr-two-lines");
-    const auto file = folder.picture("two.png", {"Meet me at the station", "Bring the blue folder"});
+    const test::ScratchFolder folder("orvanta-ocr-two-lines");
+    const auto file = picture(folder, "two.png", {"Meet me at the station", "Bring the blue folder"});
     const auto boxes = recognizeText(file, "two-lines");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Meet me at the station");
@@ -87,16 +76,16 @@ TEST(ScreenshotText, TwoLinesInOrderJoinedByLineFeed) {
     EXPECT_EQ(item.text, "Meet me at the station\nBring the blue folder");
     EXPECT_EQ(item.textBoxes, boxes);
     // No lines: the item keeps its text.
-    Evidence blank = screenshot("blank", folder.root / "blank.png");
+    Evidence blank = screenshot("blank", folder / "blank.png");
     applyTextBoxes(blank, {});
     EXPECT_EQ(blank.text, "blank");
     EXPECT_TRUE(blank.textBoxes.empty());
 }
 
 TEST(ScreenshotText, CacheByFingerprintIncludingEmptyResults) {
-    Folder folder("orvanta-ocr-cache");
-    const auto text = folder.picture("text.png", {"Meet me at the station"});
-    const auto blank = folder.picture("blank.png", {});
+    const test::ScratchFolder folder("orvanta-ocr-cache");
+    const auto text = picture(folder, "text.png", {"Meet me at the station"});
+    const auto blank = picture(folder, "blank.png", {});
 
     const auto first = recognizeText(text, "cache-text");
     ASSERT_EQ(first.size(), 1u);
@@ -106,7 +95,7 @@ TEST(ScreenshotText, CacheByFingerprintIncludingEmptyResults) {
     // Nothing recognised, or the file unreadable: an empty entry that is kept.
     EXPECT_TRUE(recognizeText(blank, "cache-blank").empty());
     EXPECT_TRUE(recognizeText(text, "cache-blank").empty());
-    EXPECT_TRUE(recognizeText(folder.root / "missing.png", "cache-missing").empty());
+    EXPECT_TRUE(recognizeText(folder / "missing.png", "cache-missing").empty());
     EXPECT_TRUE(recognizeText(text, "cache-missing").empty());
 }
 
@@ -132,9 +121,9 @@ TEST(ScreenshotText, PassWithoutScreenshotsReportsNothing) {
 }
 
 TEST(ScreenshotText, PassSkipsReadItemsAndCountsUpToTheTotal) {
-    Folder folder("orvanta-ocr-pass");
-    const auto first = folder.picture("first.png", {"Meet me at the station"});
-    const auto third = folder.picture("third.png", {});
+    const test::ScratchFolder folder("orvanta-ocr-pass");
+    const auto first = picture(folder, "first.png", {"Meet me at the station"});
+    const auto third = picture(folder, "third.png", {});
     ScanResult result;
     result.sources.push_back(group(SourceKind::screenshots, {screenshot("pass-first", first),
                                                              screenshot("pass-second", first, {kReadBefore}),
@@ -156,19 +145,19 @@ TEST(ScreenshotText, PassSkipsReadItemsAndCountsUpToTheTotal) {
 }
 
 TEST(ScreenshotText, ManyScreenshotsAtOnceEachGetTheirOwnLines) {
-    Folder folder("orvanta-ocr-many");
+    const test::ScratchFolder folder("orvanta-ocr-many");
     const std::vector<std::string> words = {"apple",  "river",  "garden", "window",
                                             "pencil", "yellow", "market"};
     ScanResult result;
     result.sources.push_back(group(SourceKind::screenshots, {}));
     result.sources.push_back(group(SourceKind::screenshots, {}));
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const auto file = folder.picture(words[i] + ".png", {"The word is " + words[i]});
+        const auto file = picture(folder, words[i] + ".png", {"The word is " + words[i]});
         result.sources[i % 2].items.push_back(screenshot("many-" + words[i], file));
     }
     // Same bytes as the first file under another name.
-    std::filesystem::copy_file(folder.root / "apple.png", folder.root / "apple copy.png");
-    result.sources[1].items.push_back(screenshot("many-apple", folder.root / "apple copy.png"));
+    std::filesystem::copy_file(folder / "apple.png", folder / "apple copy.png");
+    result.sources[1].items.push_back(screenshot("many-apple", folder / "apple copy.png"));
     const ScanResult unread = result;
 
     Reports expected;
@@ -182,18 +171,19 @@ TEST(ScreenshotText, ManyScreenshotsAtOnceEachGetTheirOwnLines) {
     EXPECT_EQ(result.sources[1].items.back().textBoxes, result.sources[0].items[0].textBoxes);
 
     // A second pass over the unread copy is answered from the cache: the files may be gone.
-    std::filesystem::remove_all(folder.root);
+    std::filesystem::remove_all(folder.path());
     ScanResult again = unread;
     EXPECT_EQ(readAll(again), expected);
     EXPECT_EQ(again.sources, result.sources);
 }
 
 TEST(ScreenshotText, FailingProgressStopsThePass) {
-    Folder folder("orvanta-ocr-throw");
+    const test::ScratchFolder folder("orvanta-ocr-throw");
     ScanResult result;
     result.sources.push_back(group(SourceKind::screenshots, {}));
     for (const std::string name : {"one", "two", "three"}) {
-        result.sources[0].items.push_back(screenshot("throw-" + name, folder.picture(name + ".png", {name})));
+        result.sources[0].items.push_back(
+            screenshot("throw-" + name, picture(folder, name + ".png", {name})));
     }
     EXPECT_THROW(
         recognizeScreenshots(result, [](std::int64_t, std::int64_t) { throw std::runtime_error("stop"); }),
