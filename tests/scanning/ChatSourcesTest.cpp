@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <fstream>
-
 using namespace orvanta;
 using namespace orvanta::Scanner;
 using test::utc;
@@ -33,23 +29,13 @@ Evidence call(std::string sender, Date date) {
     return item;
 }
 
-// A materials folder named after the running test.
+// A materials folder inside a scratch folder.
 struct Materials {
-    fs::path root;
-    Materials() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("orvanta-chats-" + std::string(info->name()) + "-" + std::to_string(::getpid())) /
-               "materials";
-        fs::remove_all(root.parent_path());
-        fs::create_directories(root);
-    }
-    ~Materials() { fs::remove_all(root.parent_path()); }
+    test::ScratchFolder scratch{"orvanta-chats"};
+    std::filesystem::path root = scratch / "materials";
+    Materials() { fs::create_directories(root); }
     fs::path write(const std::string& relative, const std::string& bytes) const {
-        const fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return scratch.write(fs::path("materials") / relative, bytes);
     }
 };
 

@@ -1,10 +1,9 @@
 #include "scanning/ZipArchive.h"
 
+#include "TestSupport.h"
 #include "ZipBuilder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -31,19 +30,6 @@ std::string readFile(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// A scratch folder named after the running test.
-struct Scratch {
-    fs::path root;
-    Scratch() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("orvanta-zip-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    ~Scratch() { fs::remove_all(root); }
-};
 
 std::vector<std::string> filesBelow(const fs::path& root) {
     std::vector<std::string> names;
@@ -185,8 +171,8 @@ TEST(ZipArchive, HostileEntries) {
 }
 
 TEST(ZipArchive, ExtractionSkipsAndResolvesNames) {
-    Scratch scratch;
-    const fs::path destination = scratch.root / "out";
+    const test::ScratchFolder scratch("orvanta-zip");
+    const fs::path destination = scratch.path() / "out";
     const std::string big(3'000'000, 'b'); // several output pieces
     const std::string archive = zipArchive({{"chat/", "", 0},
                                             {"__MACOSX/._chat.txt", "mac", 0},
@@ -202,7 +188,7 @@ TEST(ZipArchive, ExtractionSkipsAndResolvesNames) {
                                             {"dup.txt", "first", 0},
                                             {"dup.txt", "second", 8}});
     ZipArchive(archive).extract(destination);
-    EXPECT_EQ(filesBelow(scratch.root),
+    EXPECT_EQ(filesBelow(scratch.path()),
               (std::vector<std::string>{"out", "out/a", "out/a/b", "out/a/b/c.jpg", "out/absolute.txt",
                                         "out/big.txt", "out/chat.txt", "out/dup.txt"}));
     EXPECT_EQ(readFile(destination / "chat.txt"), "chat");
@@ -213,9 +199,9 @@ TEST(ZipArchive, ExtractionSkipsAndResolvesNames) {
 }
 
 TEST(ZipArchive, ExtractionNeverFollowsLinks) {
-    Scratch scratch;
-    const fs::path destination = scratch.root / "out";
-    const fs::path outside = scratch.root / "outside";
+    const test::ScratchFolder scratch("orvanta-zip");
+    const fs::path destination = scratch.path() / "out";
+    const fs::path outside = scratch.path() / "outside";
     fs::create_directories(destination);
     fs::create_directories(outside);
     std::ofstream(outside / "victim.txt") << "keep";
@@ -236,8 +222,8 @@ TEST(ZipArchive, ExtractionNeverFollowsLinks) {
 }
 
 TEST(ZipArchive, FirstFailureEndsExtraction) {
-    Scratch scratch;
-    const fs::path destination = scratch.root / "out";
+    const test::ScratchFolder scratch("orvanta-zip");
+    const fs::path destination = scratch.path() / "out";
     // The third entry needs a folder where the first is a file.
     EXPECT_THROW(
         ZipArchive(
