@@ -6,6 +6,7 @@
 #include <unicode/simpletz.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <unordered_map>
@@ -160,10 +161,14 @@ std::int64_t decimalValue(std::string_view digits) {
 
 } // namespace
 
-std::optional<Date> date(std::string_view text, DateOrder order) {
-    std::string cleaned = trimmed(text);
-    cleaned = replaceAll(cleaned, "\u202F", " ");
-    cleaned = replaceAll(cleaned, "\u200E", "");
+namespace {
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Steps after cleaning: a text that names its own zone is none; else the first pattern that reads it.
+std::optional<Date> datePatterns(const std::string& cleaned, DateOrder order) {
     static const Regex zoneDesignator(R"((?:[zZ]|[+-]\d{2}:?\d{2})$)");
     const icu::UnicodeString unicode = toUnicode(cleaned);
     if (zoneDesignator.contains(unicode)) {
@@ -179,6 +184,43 @@ std::optional<Date> date(std::string_view text, DateOrder order) {
         }
     }
     return std::nullopt;
+}
+
+std::string cleanTimestamp(std::string_view text) {
+    std::string cleaned = trimmed(text);
+    cleaned = replaceAll(cleaned, "\u202F", " ");
+    return replaceAll(cleaned, "\u200E", "");
+}
+
+} // namespace
+
+namespace detail {
+
+std::optional<Date> dateByPatterns(std::string_view text, DateOrder order) {
+    return datePatterns(cleanTimestamp(text), order);
+}
+
+} // namespace detail
+
+std::optional<Date> date(std::string_view text, DateOrder order) {
+    // Plain ASCII needs no replacements: trim in place and try the fixed forms first.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        while (!text.empty() && isAsciiSpace(text.front())) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && isAsciiSpace(text.back())) {
+            text.remove_suffix(1);
+        }
+        if (auto fixed = detail::fixedFormDate(text, order)) {
+            return fixed;
+        }
+        return datePatterns(std::string(text), order);
+    }
+    const std::string cleaned = cleanTimestamp(text);
+    if (auto fixed = detail::fixedFormDate(cleaned, order)) {
+        return fixed;
+    }
+    return datePatterns(cleaned, order);
 }
 
 std::optional<DateOrder> detectOrder(std::string_view text) {

@@ -44,5 +44,16 @@ std::optional<Date> date(std::string_view text, DateOrder order);
 // Day or month first, judged from the numeric dates at the starts of lines; none when undecided.
 std::optional<DateOrder> detectOrder(std::string_view text);
 
+namespace detail {
+
+// The timestamp parser through the date patterns alone (the reference for the fixed forms below).
+std::optional<Date> dateByPatterns(std::string_view text, DateOrder order);
+
+// The common exact forms of the pattern lists read without a formatter: a cleaned text is either
+// answered with the date that the patterns give, or left to them (none).
+std::optional<Date> fixedFormDate(std::string_view cleaned, DateOrder order);
+
+} // namespace detail
+
 } // namespace Importer
 } // namespace orvanta

@@ -205,6 +205,43 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
     }
 }
 
+bool isLoneCharacter(std::string_view text, std::size_t offset) {
+    const auto c = static_cast<unsigned char>(text[offset]);
+    if (c == '\r') {
+        return offset + 1 >= text.size() || text[offset + 1] != '\n';
+    }
+    if (c == '\n') {
+        return offset == 0 || text[offset - 1] != '\r';
+    }
+    if (c < 0x20 || c == 0x7F) {
+        return true;
+    }
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (offset > 0 && s[offset - 1] >= 0x80) {
+        // The code point just before it (at most four bytes back).
+        std::int32_t previous = static_cast<std::int32_t>(std::min<std::size_t>(offset, 4));
+        const std::uint8_t* base = s + offset - static_cast<std::size_t>(previous);
+        UChar32 before;
+        U8_PREV(base, 0, previous, before);
+        if (before >= 0 && u_getIntPropertyValue(before, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND) {
+            return false;
+        }
+    }
+    if (offset + 1 < text.size() && s[offset + 1] >= 0x80) {
+        std::int32_t next = 0;
+        const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - offset - 1, 4));
+        UChar32 after;
+        U8_NEXT(s + offset + 1, next, window, after);
+        if (after >= 0) {
+            const auto kind = u_getIntPropertyValue(after, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if (kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) {
         return std::string(text);
@@ -317,6 +354,38 @@ std::vector<Regex::Match> Regex::allMatches(const icu::UnicodeString& text) cons
         matches.push_back(capture(*m));
     }
     return matches;
+}
+
+ReusableMatcher::ReusableMatcher(const Regex& regex) {
+    UErrorCode status = U_ZERO_ERROR;
+    matcher_.reset(regex.pattern_->matcher(status));
+    if (U_FAILURE(status) || !matcher_) {
+        throw std::runtime_error("regular expression matcher failed");
+    }
+}
+
+bool ReusableMatcher::find(std::string_view text) {
+    text_ = toUnicode(text);
+    matcher_->reset(text_);
+    UErrorCode status = U_ZERO_ERROR;
+    return matcher_->find(status) && U_SUCCESS(status);
+}
+
+bool ReusableMatcher::took(std::int32_t index) const {
+    UErrorCode status = U_ZERO_ERROR;
+    return matcher_->start(index, status) >= 0 && U_SUCCESS(status);
+}
+
+std::string ReusableMatcher::group(std::int32_t index) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t start = matcher_->start(index, status);
+    const std::int32_t end = matcher_->end(index, status);
+    if (U_FAILURE(status) || start < 0) {
+        return {};
+    }
+    std::string out;
+    text_.tempSubStringBetween(start, end).toUTF8String(out);
+    return out;
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {

@@ -34,6 +34,10 @@ std::size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters (the whole text when it is shorter).
 std::string graphemePrefix(std::string_view text, std::size_t count);
 
+// Whether the ASCII character at `offset` is a user-perceived character on its own, not joined to a
+// prepended mark before it or to combining marks after it.
+bool isLoneCharacter(std::string_view text, std::size_t offset);
+
 // Replaces every occurrence of `from` by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
@@ -64,9 +68,28 @@ public:
     std::string replaceAll(std::string_view text, std::string_view replacement) const;
 
 private:
+    friend class ReusableMatcher;
     std::unique_ptr<icu::RegexMatcher> matcher(const icu::UnicodeString& text) const;
     static Match capture(icu::RegexMatcher& matcher);
     std::unique_ptr<icu::RegexPattern> pattern_;
+};
+
+// One matcher of a pattern for many texts on one thread (keep it thread_local, never share it).
+// The groups of a match stay readable until the next search.
+class ReusableMatcher {
+public:
+    explicit ReusableMatcher(const Regex& regex);
+
+    // A match anywhere in the text (the pattern's anchors decide where).
+    bool find(std::string_view text);
+    // Whether group `index` took part in the last match.
+    bool took(std::int32_t index) const;
+    // The text of group `index` of the last match; empty when it took no part.
+    std::string group(std::int32_t index) const;
+
+private:
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+    icu::UnicodeString text_;
 };
 
 } // namespace orvanta

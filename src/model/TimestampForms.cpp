@@ -1,0 +1,252 @@
+// The exact forms of the timestamp patterns that chat exports write, read without a formatter.
+// Only forms whose outcome through the patterns is known are answered; the rest is left to them.
+#include "model/Dates.h"
+
+#include <cstdint>
+
+namespace orvanta::Importer::detail {
+
+namespace {
+
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : text_(text) {}
+
+    // A run of ASCII digits; its length (up to 5, where longer runs stop counting) and value.
+    int digits(int& value) {
+        int length = 0;
+        value = 0;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            if (length < 5) {
+                value = value * 10 + (text_[pos_] - '0');
+            }
+            ++length;
+            ++pos_;
+        }
+        return length > 5 ? 5 : length;
+    }
+    bool take(char c) {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+    bool atEnd() const { return pos_ == text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 1970-01-01 in the proleptic Gregorian calendar (the patterns' calendar after 1582).
+std::int64_t daysFromCivil(int year, int month, int day) {
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+int yearOfDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = days / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    return static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// The year in which the two-digit years of the "yy" patterns begin.
+int twoDigitYearStart() {
+    thread_local const int start = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UDate begin = formatter("d/M/yy HH:mm").icuFormat().get2DigitYearStart(status);
+        return U_FAILURE(status) ? -1 : yearOfDays(static_cast<std::int64_t>(begin / 86400000.0));
+    }();
+    return start;
+}
+
+// A two-digit year as the "yy" patterns read it; none for the years at the edge of the window,
+// where the answer also depends on the day (and on the zone in which the window was set).
+std::optional<int> windowYear(int twoDigits) {
+    const int start = twoDigitYearStart();
+    if (start < 0) {
+        return std::nullopt;
+    }
+    const int edge = start % 100;
+    if (twoDigits == edge || twoDigits == (edge + 1) % 100 || twoDigits == (edge + 99) % 100) {
+        return std::nullopt;
+    }
+    return start / 100 * 100 + twoDigits + (twoDigits < edge ? 100 : 0);
+}
+
+struct Fields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+std::optional<Date> toDate(const Fields& f) {
+    if (f.year < 1600 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
+        f.day > daysInMonth(f.year, f.month) || f.hour < 0 || f.hour > 23 || f.minute > 59 || f.second > 59) {
+        return std::nullopt;
+    }
+    const std::int64_t seconds =
+        daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+    return dateFromUnix(static_cast<double>(seconds));
+}
+
+struct Time {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool hasSeconds = false;
+    bool twelveHour = false;
+};
+
+// H:mm or H:mm:ss, optionally " AM" / " PM" in any case, up to the end of the text.
+std::optional<Time> readTime(Cursor& in) {
+    Time t;
+    const int hourDigits = in.digits(t.hour);
+    if (hourDigits < 1 || hourDigits > 2 || !in.take(':') || in.digits(t.minute) != 2) {
+        return std::nullopt;
+    }
+    if (in.take(':')) {
+        if (in.digits(t.second) != 2) {
+            return std::nullopt;
+        }
+        t.hasSeconds = true;
+    }
+    if (in.take(' ')) {
+        const char marker = in.peek();
+        const bool pm = marker == 'P' || marker == 'p';
+        if (!pm && marker != 'A' && marker != 'a') {
+            return std::nullopt;
+        }
+        in.take(marker);
+        if (!in.take('M') && !in.take('m')) {
+            return std::nullopt;
+        }
+        if (t.hour < 1 || t.hour > 12) {
+            return std::nullopt;
+        }
+        t.hour = t.hour % 12 + (pm ? 12 : 0);
+        t.twelveHour = true;
+    }
+    if (!in.atEnd()) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+// yyyy-MM-dd, with " " or "T" and a 24-hour time; yyyy:MM:dd HH:mm:ss.
+std::optional<Date> commonForm(Cursor& in, int year) {
+    Fields f;
+    f.year = year;
+    const char separator = in.peek();
+    if (separator != '-' && separator != ':') {
+        return std::nullopt;
+    }
+    in.take(separator);
+    if (in.digits(f.month) != 2 || !in.take(separator) || in.digits(f.day) != 2) {
+        return std::nullopt;
+    }
+    if (in.atEnd()) {
+        return separator == '-' ? toDate(f) : std::nullopt;
+    }
+    const bool spaced = in.take(' ');
+    if (!spaced && (separator != '-' || !in.take('T'))) {
+        return std::nullopt;
+    }
+    const auto time = readTime(in);
+    if (!time || time->twelveHour || (separator == ':' && (!spaced || !time->hasSeconds))) {
+        return std::nullopt;
+    }
+    f.hour = time->hour;
+    f.minute = time->minute;
+    f.second = time->second;
+    return toDate(f);
+}
+
+// d/M/y, d.M.y and d-M-y (or M/d/y and M-d-y) with a time.
+std::optional<Date> numericForm(Cursor& in, int first, DateOrder order) {
+    const char separator = in.peek();
+    if (separator != '/' && separator != '.' && separator != '-') {
+        return std::nullopt;
+    }
+    const bool monthFirst = order == DateOrder::monthFirst;
+    if (separator == '.' && monthFirst) {
+        return std::nullopt;
+    }
+    in.take(separator);
+    int second = 0;
+    int year = 0;
+    const int secondDigits = in.digits(second);
+    if (secondDigits < 1 || secondDigits > 2 || !in.take(separator)) {
+        return std::nullopt;
+    }
+    const int yearDigits = in.digits(year);
+    if ((yearDigits != 2 && yearDigits != 4) || !in.take(' ')) {
+        return std::nullopt;
+    }
+    const auto time = readTime(in);
+    if (!time) {
+        return std::nullopt;
+    }
+    if (separator == '.' && time->twelveHour) {
+        return std::nullopt;
+    }
+    if (separator == '-' && (yearDigits != 4 || time->hasSeconds || time->twelveHour)) {
+        return std::nullopt;
+    }
+    Fields f;
+    if (yearDigits == 2) {
+        const auto windowed = windowYear(year);
+        if (!windowed) {
+            return std::nullopt;
+        }
+        f.year = *windowed;
+    } else {
+        f.year = year;
+    }
+    f.day = monthFirst ? second : first;
+    f.month = monthFirst ? first : second;
+    f.hour = time->hour;
+    f.minute = time->minute;
+    f.second = time->second;
+    return toDate(f);
+}
+
+} // namespace
+
+std::optional<Date> fixedFormDate(std::string_view cleaned, DateOrder order) {
+    Cursor in(cleaned);
+    int first = 0;
+    const int firstDigits = in.digits(first);
+    if (firstDigits == 4) {
+        return commonForm(in, first);
+    }
+    if (firstDigits == 1 || firstDigits == 2) {
+        return numericForm(in, first, order);
+    }
+    return std::nullopt;
+}
+
+} // namespace orvanta::Importer::detail

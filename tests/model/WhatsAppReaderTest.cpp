@@ -1,0 +1,144 @@
+#include "model/Importer.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+using test::utc;
+
+namespace {
+
+constexpr DateOrder kDay = DateOrder::dayFirst;
+constexpr DateOrder kMonth = DateOrder::monthFirst;
+
+std::string errorOf(std::string_view text, DateOrder order = kDay) {
+    try {
+        Importer::whatsapp(text, "f", order);
+    } catch (const EvidenceError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(WhatsApp, MessageLines) {
+    struct Case {
+        const char* line;
+        DateOrder order;
+        Date date;
+        const char* sender;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"[05/03/2024, 14:03:22] Rosa: Hello", kDay, utc(2024, 3, 5, 14, 3, 22), "Rosa", "Hello"},
+        {"[05/03/2024, 14:03:22] Rosa: Hello", kMonth, utc(2024, 5, 3, 14, 3, 22), "Rosa", "Hello"},
+        {"3/5/24, 2:03 p.m. - Rosa: Hi", kDay, utc(2024, 5, 3, 14, 3), "Rosa", "Hi"},
+        {"3/5/24, 2:03 P.M. \u2013 Rosa: Hi", kDay, utc(2024, 5, 3, 14, 3), "Rosa", "Hi"},
+        {"[3/5/24, 2:03:09\u202FPM] Rosa: Hi", kDay, utc(2024, 5, 3, 14, 3, 9), "Rosa", "Hi"},
+        {"12/25/23, 9:15 AM - Bo: hey", kMonth, utc(2023, 12, 25, 9, 15), "Bo", "hey"},
+        {"05.03.24, 14:03 - Rosa: Hallo", kDay, utc(2024, 3, 5, 14, 3), "Rosa", "Hallo"},
+        {"2024-03-05 14:03 - Rosa: iso", kMonth, utc(2024, 3, 5, 14, 3), "Rosa", "iso"},
+        {"[05/03/2024, 14:03:22] Messages are end-to-end encrypted.", kDay, utc(2024, 3, 5, 14, 3, 22), "",
+         "Messages are end-to-end encrypted."},
+        {"[05/03/2024, 14:03:22] Rosa: note: buy milk", kDay, utc(2024, 3, 5, 14, 3, 22), "Rosa",
+         "note: buy milk"},
+        {"[05/03/2024, 14:03:22] Rosa: ", kDay, utc(2024, 3, 5, 14, 3, 22), "Rosa", ""},
+        {"\u200E[05/03/2024, 14:03:22] Rosa: \u200E\uFEFFimage omitted", kDay, utc(2024, 3, 5, 14, 3, 22),
+         "Rosa", "image omitted"},
+    };
+    for (const Case& c : cases) {
+        const ImportResult result = Importer::whatsapp(c.line, "ab12", c.order);
+        ASSERT_EQ(result.items.size(), 1u) << c.line;
+        Evidence expected;
+        expected.kind = ItemKind::message;
+        expected.date = c.date;
+        expected.sender = c.sender;
+        expected.text = c.text;
+        expected.fileID = "ab12";
+        expected.position = 1;
+        EXPECT_EQ(result.items[0], expected) << c.line;
+        EXPECT_TRUE(result.notes.empty());
+    }
+}
+
+TEST(WhatsApp, ContinuationsHeaderNotesAndPositions) {
+    const ImportResult chat = Importer::whatsapp("Chat export\n"
+                                                 "\n"
+                                                 "with Rosa\n"
+                                                 "[05/03/2024, 14:03:22] Rosa: Hello\n"
+                                                 "\n"
+                                                 "World\n"
+                                                 "[05/03/2024, 14:04:00] Bo: Hi\n",
+                                                 "f", kDay);
+    EXPECT_EQ(chat.notes, (std::vector<std::string>{"Ignored header line 1.", "Ignored header line 3."}));
+    ASSERT_EQ(chat.items.size(), 2u);
+    EXPECT_EQ(chat.items[0].text, "Hello\n\nWorld");
+    EXPECT_EQ(chat.items[0].position, 4);
+    EXPECT_EQ(chat.items[1].text, "Hi");
+    EXPECT_EQ(chat.items[1].position, 7);
+
+    // Only the final line break is passed over: an empty line before it still joins the message.
+    EXPECT_EQ(Importer::whatsapp("[05/03/2024, 14:03] A: hi\n\n", "f", kDay).items[0].text, "hi\n");
+
+    // Positions count lines after the line-break change: CR LF and a lone CR are one break each.
+    EXPECT_EQ(Importer::whatsapp("a\r\nb\r\n[05/03/2024, 14:03] A: hi", "f", kDay).items[0].position, 3);
+    EXPECT_EQ(Importer::whatsapp("a\rb\r[05/03/2024, 14:03] A: hi\r\nmore", "f", kDay).items[0].text,
+              "hi\nmore");
+    EXPECT_EQ(Importer::whatsapp("a\r\r\n[05/03/2024, 14:03] A: hi", "f", kDay).items[0].position, 3);
+}
+
+TEST(WhatsApp, Errors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[05/03/2024, 14:03:22] A: hi\n05/03/2024", "Unsupported timestamp on line 2."},
+        {"[05/03/2024, 14:03:22] A: hi\n[05/03/2024] B: no time", "Unsupported timestamp on line 2."},
+        {"[31/02/2024, 14:03] A: hi", "Could not read the date on line 1."},
+        {"x\n[5/3/24, 2:03 p. m.] A: hi", "Could not read the date on line 2."},
+        {"Chat export\nwith nobody\n", "No WhatsApp messages found."},
+        {"", "No WhatsApp messages found."},
+    };
+    for (const auto& [text, message] : cases) {
+        EXPECT_EQ(errorOf(text), message) << text;
+    }
+    // Month first has no dotted forms.
+    EXPECT_EQ(errorOf("05.03.24, 14:03 - Rosa: Hallo", kMonth), "Could not read the date on line 1.");
+}
+
+TEST(WhatsApp, LookTest) {
+    const std::string message = "[05/03/2024, 14:03:22] Rosa: Hello";
+    std::string tenOthers;
+    for (int i = 0; i < 10; ++i) {
+        tenOthers += "other line\n";
+    }
+    std::string thirtyOthers;
+    for (int i = 0; i < 30; ++i) {
+        thirtyOthers += "other line\n";
+    }
+    const std::pair<std::string, bool> cases[] = {
+        {message, true},
+        {message + "\n", true},
+        {message + "\r\n", false}, // three pieces: the pair leaves an empty line between
+        {tenOthers + message, false},
+        {tenOthers + message + "\n" + message + "\n" + tenOthers, true},
+        {message + "\r\n" + message, true},
+        {"\uFEFF" + message + "\n\u200E" + message, true},
+        {thirtyOthers + message + "\n" + message, false},
+        {std::string(4000, 'x') + "\n" + message + "\n" + message, false},
+        {"Hello\nWorld", false},
+        {"", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Importer::looksLikeWhatsApp(text), expected) << text.substr(0, 80);
+    }
+    // The first 4000 characters are user-perceived ones: a letter with a combining mark is one.
+    const auto marked = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "e\u0301";
+        }
+        return text;
+    };
+    EXPECT_TRUE(Importer::looksLikeWhatsApp(marked(3900) + "\n" + message + "\n" + message));
+    EXPECT_FALSE(Importer::looksLikeWhatsApp(marked(3980) + "\n" + message + "\n" + message));
+}
