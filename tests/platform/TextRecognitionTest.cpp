@@ -7,6 +7,7 @@
 #include <vips/vips8>
 
 #include <fstream>
+#include <thread>
 
 using namespace orvanta;
 using namespace orvanta::platform;
@@ -15,6 +16,11 @@ namespace {
 
 const std::vector<test::DrawnLine> kTwoLines = {{"Meet me at the station", 30, 20},
                                                 {"Bring the blue folder", 30, 110}};
+
+std::size_t threadsOfThisProcess() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
 
 } // namespace
 
@@ -88,6 +94,29 @@ TEST(TextRecognition, ReplacedFileIsReadAfresh) {
     ASSERT_EQ(after->size(), 1u);
     EXPECT_EQ((*before)[0].text, "Meet me at the station");
     EXPECT_EQ((*after)[0].text, "Bring the blue folder");
+}
+
+TEST(TextRecognition, RunsOnTheCallingThreadOnly) {
+    const test::ScratchFolder folder("orvanta-ocr-platform-threads");
+    const auto file = folder / "two.png";
+    test::writeTextPicture(file, 700, 400, kTwoLines);
+    startVips();
+    const vips::VImage grey = vips::VImage::new_from_file(file.c_str()).extract_band(0);
+    std::size_t size = 0;
+    std::unique_ptr<void, decltype(&g_free)> pixels(grey.write_to_memory(&size), &g_free);
+
+    std::size_t before = 0, after = 0, lines = 0;
+    std::thread([&] {
+        TextRecognizer recognizer;
+        before = threadsOfThisProcess();
+        const auto boxes =
+            recognizer.recognize(static_cast<const unsigned char*>(pixels.get()), 700, 400, 700);
+        lines = boxes ? boxes->size() : 0;
+        after = threadsOfThisProcess();
+    }).join();
+    EXPECT_EQ(lines, 2u);
+    // The engine's own parallel loops would have started helper threads.
+    EXPECT_LE(after, before);
 }
 
 TEST(TextRecognition, BlankAndUnreadablePictures) {
