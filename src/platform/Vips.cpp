@@ -13,8 +13,9 @@ void startVips() {
     std::call_once(once, [] {
         started = VIPS_INIT("orvanta") == 0;
         if (started) {
-            // Our own callers decide on parallelism; keep the operation cache small.
-            vips_cache_set_max(16);
+            // No operation cache: it keys loads by file name, so a file replaced at the same path
+            // would come back with its old pixels.
+            vips_cache_set_max(0);
         }
     });
     if (!started) {
