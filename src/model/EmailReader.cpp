@@ -20,8 +20,9 @@ namespace {
 constexpr int kMaxNesting = 64;
 
 std::size_t find(std::string_view text, std::string_view what, std::size_t from = 0) {
-    if (what.empty() || from > text.size() || text.size() - from < what.size()) {
-        return std::string_view::npos;
+    // glibc's memmem is quick for longer needles; memchr on the first byte for two-byte ones.
+    if (what.size() < 3 || from > text.size() || text.size() - from < what.size()) {
+        return text.find(what, from);
     }
     const void* found = memmem(text.data() + from, text.size() - from, what.data(), what.size());
     return found == nullptr ? std::string_view::npos

@@ -2,8 +2,8 @@
 
 #include <unicode/utf8.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>

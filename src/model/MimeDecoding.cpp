@@ -119,17 +119,25 @@ std::string quotedPrintable(std::string_view text) {
     }
     std::string out;
     out.reserve(joined.size());
-    for (std::size_t i = 0; i < joined.size(); ++i) {
-        if (joined[i] == '=' && i + 2 < joined.size()) {
-            const int high = hexValue(joined[i + 1]);
-            const int low = hexValue(joined[i + 2]);
+    std::size_t i = 0;
+    while (i < joined.size()) {
+        const std::size_t equals = joined.find('=', i);
+        if (equals == std::string::npos) {
+            out.append(joined, i, std::string::npos);
+            break;
+        }
+        out.append(joined, i, equals - i);
+        if (equals + 2 < joined.size()) {
+            const int high = hexValue(joined[equals + 1]);
+            const int low = hexValue(joined[equals + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
-                i += 2;
+                i = equals + 3;
                 continue;
             }
         }
-        out += joined[i];
+        out += '=';
+        i = equals + 1;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace orvanta {
@@ -25,6 +26,14 @@ bool isValidUtf8(std::string_view bytes) {
     const auto length = static_cast<std::int64_t>(bytes.size());
     std::int64_t i = 0;
     while (i < length) {
+        // Runs of ASCII eight bytes at a time.
+        std::uint64_t word;
+        while (i + 8 <= length && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+            i += 8;
+        }
+        if (i >= length) {
+            break;
+        }
         if (s[i] < 0x80) {
             ++i;
             continue;
