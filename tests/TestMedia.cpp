@@ -2,7 +2,11 @@
 
 #include "platform/Vips.h"
 
+#include <cairo-pdf.h>
 #include <exiv2/exiv2.hpp>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <vips/vips8>
 
 extern "C" {
@@ -12,6 +16,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 namespace orvanta::test {
@@ -176,6 +181,53 @@ int shownNumber(const std::filesystem::path& picture, int quarterTurnsBack) {
         }
     }
     return number;
+}
+
+void writePdf(const std::filesystem::path& file, const Pdf& pdf) {
+    std::string bytes;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 595, 842);
+    cairo_t* context = cairo_create(surface);
+    cairo_select_font_face(context, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(context, 12);
+    for (const std::string& page : pdf.pages) {
+        std::istringstream lines(page);
+        std::string line;
+        for (double y = 60; std::getline(lines, line); y += 16) {
+            cairo_move_to(context, 50, y);
+            cairo_show_text(context, line.c_str());
+        }
+        cairo_show_page(context);
+    }
+    cairo_destroy(context);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+
+    QPDF document;
+    if (pdf.pages.empty()) {
+        document.emptyPDF();
+    } else {
+        document.processMemoryFile("generated", bytes.data(), bytes.size());
+    }
+    QPDFObjectHandle trailer = document.getTrailer();
+    if (!trailer.hasKey("/Info")) {
+        trailer.replaceKey("/Info", document.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+    }
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    info.removeKey("/CreationDate");
+    if (pdf.creationDate) {
+        info.replaceKey("/CreationDate", QPDFObjectHandle::newString(*pdf.creationDate));
+    }
+    QPDFWriter writer(document, file.c_str());
+    writer.setStaticID(true);
+    if (!pdf.userPassword.empty() || !pdf.ownerPassword.empty()) {
+        writer.setR6EncryptionParameters(pdf.userPassword.c_str(), pdf.ownerPassword.c_str(), true, true,
+                                         true, true, true, true, qpdf_r3p_full, true);
+    }
+    writer.write();
 }
 
 } // namespace orvanta::test

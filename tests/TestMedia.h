@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -35,5 +36,17 @@ void writeMovie(const std::filesystem::path& file, const Movie& movie);
 
 // The number a written frame shows, read from a picture that is upright (turned back as needed).
 int shownNumber(const std::filesystem::path& picture, int quarterTurnsBack = 0);
+
+struct Pdf {
+    // The lines of each page, separated by line feeds.
+    std::vector<std::string> pages = {""};
+    // The Info dictionary's creation date as PDF writes it, such as "D:20240312100000+01'00'".
+    std::optional<std::string> creationDate = std::nullopt;
+    std::string userPassword = "";
+    std::string ownerPassword = "";
+};
+
+// A PDF document with text on its pages (none when `pages` is empty).
+void writePdf(const std::filesystem::path& file, const Pdf& pdf);
 
 } // namespace orvanta::test

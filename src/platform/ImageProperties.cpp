@@ -4,6 +4,7 @@
 #include "platform/Vips.h"
 
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 #include <vips/vips8>
 
 #include <mutex>
@@ -89,19 +90,36 @@ struct Exiv2Result {
     bool hasExif = false;
 };
 
-// Exiv2 reads the formats it knows from their headers; it also opens some videos, which do not count.
+// The picture formats Exiv2 reads here. Its movie readers stay out: they are no images, and a
+// crafted file can keep them busy for a long time.
+bool readsPicture(int type) {
+    switch (type) {
+    case Exiv2::ImageType::jpeg:
+    case Exiv2::ImageType::png:
+    case Exiv2::ImageType::gif:
+    case Exiv2::ImageType::tiff:
+    case Exiv2::ImageType::webp:
+    case Exiv2::ImageType::bmp:
+    case Exiv2::ImageType::jp2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::optional<Exiv2Result> readWithExiv2(std::string_view bytes) {
     startExiv2();
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                               static_cast<long>(bytes.size()));
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.data());
+        const auto size = static_cast<long>(bytes.size());
+        if (!readsPicture(Exiv2::ImageFactory::getType(data, size))) {
+            return std::nullopt;
+        }
+        auto image = Exiv2::ImageFactory::open(data, size);
         if (!image.get()) {
             return std::nullopt;
         }
         image->readMetadata();
-        if (image->mimeType().rfind("image/", 0) != 0) {
-            return std::nullopt;
-        }
         Exiv2Result result;
         takeExif(image->exifData(), result.properties);
         result.hasExif = !image->exifData().empty();

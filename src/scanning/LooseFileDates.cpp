@@ -1,6 +1,7 @@
 #include "scanning/LooseFileDates.h"
 
 #include "model/Text.h"
+#include "platform/DateDetector.h"
 
 #include <unicode/timezone.h>
 
@@ -64,6 +65,21 @@ std::optional<Date> dateInName(std::string_view name) {
     }
     const auto days = sys_days(civil).time_since_epoch().count();
     return dateFromUnix(static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second);
+}
+
+std::optional<Date> firstDate(std::string_view text) {
+    const auto detector = platform::DateDetector::make();
+    if (!detector) {
+        return std::nullopt;
+    }
+    // Dates without a year (tomorrow, 12 March) are passed over.
+    static const Regex year(R"((19|20)\d{2})");
+    for (const platform::DetectedDate& match : detector->matches(graphemePrefix(text, 4000))) {
+        if (match.unixSeconds && year.contains(match.text)) {
+            return inCurrentZone(dateFromUnix(*match.unixSeconds));
+        }
+    }
+    return std::nullopt;
 }
 
 Date fallbackDate(const std::filesystem::path& file) {

@@ -66,3 +66,25 @@ TEST(InCurrentZone, ShiftsByTheOffsetAtThatInstant) {
     EXPECT_EQ(Scanner::inCurrentZone(test::utc(2024, 1, 15, 12)), test::utc(2024, 1, 15, 13));
     EXPECT_EQ(Scanner::inCurrentZone(test::utc(2024, 7, 15, 12)), test::utc(2024, 7, 15, 14));
 }
+
+TEST(FirstDate, TheFirstDateThatNamesAYear) {
+    const test::ZoneScope zone("Asia/Tokyo");
+    struct Case {
+        std::string text;
+        std::optional<Date> date;
+    };
+    const Case cases[] = {
+        {"Departure next Friday. Booked 3 June; issued 12 March 2024 at 10:30, paid 2024-03-13",
+         test::utc(2024, 3, 12, 10, 30)},
+        {"Valid until 30 February 2024, renewed 1 March 2024", test::utc(2024, 3, 1, 12)},
+        {"Statement\n2023-12-31", test::utc(2023, 12, 31, 12)},
+        {"No date at all", std::nullopt},
+        {"Only 12 March", std::nullopt},
+        {"", std::nullopt},
+        {std::string(3980, 'x') + " 12 March 2024", test::utc(2024, 3, 12, 12)},
+        {std::string(3995, 'x') + " 12 March 2024", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Scanner::firstDate(c.text), c.date) << c.text.substr(0, 80);
+    }
+}
