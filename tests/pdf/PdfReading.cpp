@@ -89,6 +89,23 @@ std::string PdfReading::creator() const {
     return result;
 }
 
+std::vector<PdfReading::Found> PdfReading::find(int index, const std::string& text) const {
+    PageRef ref(document_->document, index);
+    double width = 0;
+    double height = 0;
+    poppler_page_get_size(ref.page, &width, &height);
+    GList* matches = poppler_page_find_text(ref.page, text.c_str());
+    std::vector<Found> found;
+    for (GList* element = matches; element; element = element->next) {
+        auto* rect = static_cast<PopplerRectangle*>(element->data);
+        // Poppler counts y from the bottom.
+        found.push_back({rect->x1, height - rect->y2, rect->x2, height - rect->y1});
+        poppler_rectangle_free(rect);
+    }
+    g_list_free(matches);
+    return found;
+}
+
 std::vector<double> PdfReading::imageResolutions(int index) const {
     PageRef ref(document_->document, index);
     GList* mapping = poppler_page_get_image_mapping(ref.page);

@@ -24,6 +24,14 @@ public:
     // Every page's text, pages joined by a form feed.
     std::string text() const;
     std::string creator() const;
+    // Where the text stands on the page, in points from the top-left corner.
+    struct Found {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+    };
+    std::vector<Found> find(int index, const std::string& text) const;
     // Pixels per point of every image drawn on the page, across its width.
     std::vector<double> imageResolutions(int index) const;
     // The page rendered at `scale` pixels per point on white; owned by the caller.

@@ -1,0 +1,47 @@
+// Items and export inputs for the PDF tests.
+#pragma once
+
+#include "pdf/Layout.h"
+
+#include <string>
+#include <vector>
+
+namespace orvanta::test {
+
+inline Evidence item(ItemKind kind, Date date, std::string sender = "", std::string text = "",
+                     std::string fileID = "chat", std::int64_t position = 1) {
+    Evidence evidence;
+    evidence.kind = kind;
+    evidence.date = date;
+    evidence.sender = std::move(sender);
+    evidence.text = std::move(text);
+    evidence.fileID = std::move(fileID);
+    evidence.position = position;
+    return evidence;
+}
+
+// An input holding the items, with a file record for every fingerprint they name.
+inline ExportInput inputOf(std::vector<Evidence> items, std::int64_t conversations = 1) {
+    ExportInput input;
+    for (const Evidence& evidence : items) {
+        for (const std::string& id : {evidence.fileID, evidence.attachmentID.value_or(evidence.fileID)}) {
+            input.files[id] = FileRecord{"materials/" + id + ".txt", std::string(64, 'a'), 1234};
+        }
+    }
+    input.items = std::move(items);
+    input.conversationCount = conversations;
+    return input;
+}
+
+// The pieces cut into pages and written.
+inline std::string written(Layout& layout, std::vector<Piece> pieces) {
+    return layout.render(layout.pages(std::move(pieces)).pages);
+}
+
+inline void append(std::vector<Piece>& pieces, std::vector<Piece> more) {
+    for (Piece& piece : more) {
+        pieces.push_back(std::move(piece));
+    }
+}
+
+} // namespace orvanta::test

@@ -1,0 +1,250 @@
+#include "pdf/Layout.h"
+
+#include "ExportFixtures.h"
+#include "PdfReading.h"
+#include "TestSupport.h"
+#include "model/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using test::item;
+using test::utc;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The text of the item's pieces on a page.
+std::string renderedText(Layout& layout, const Evidence& evidence) {
+    test::PdfReading pdf(test::written(layout, layout.render(evidence)));
+    return pdf.text();
+}
+
+const Date kAfternoon = utc(2024, 3, 5, 15, 7);
+
+TEST(ItemRenderingTest, SystemLineIsACentredItalicParagraphOnly) {
+    Layout layout(test::inputOf({}));
+    const Evidence line = item(ItemKind::message, kAfternoon, "", "Ann added Bo");
+    const auto pieces = layout.render(line);
+    const auto typeset = layout.lines("Ann added Bo", 8.5, layout.columnWidth(), Layout::muted, false, true);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].height, typeset[0].height + 8);
+    EXPECT_FALSE(pieces[0].keepWithNext);
+    test::PdfReading pdf(test::written(layout, pieces));
+    EXPECT_FALSE(contains(pdf.text(), "Source"));
+    const auto found = pdf.find(0, "Ann added Bo");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR((found[0].left + found[0].right) / 2, layout.width / 2, 1.5);
+}
+
+TEST(ItemRenderingTest, OwnMessagesStandOnTheRight) {
+    struct Case {
+        std::string owner;
+        std::string sender;
+        bool mine;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"Robin", "Robin", true}, {"Robin", "robin", false}, {"", "Robin", false}}) {
+        SCOPED_TRACE(c.sender + " / " + c.owner);
+        ExportInput input = test::inputOf({});
+        input.settings.ownerName = c.owner;
+        Layout layout(input);
+        const Evidence message = item(ItemKind::message, kAfternoon, c.sender, "See you soon", "chat", 7);
+        test::PdfReading pdf(test::written(layout, layout.render(message)));
+        const auto bubble = pdf.find(0, "See you soon");
+        const auto meta = pdf.find(0, "3:07 PM · Source 0, entry 7");
+        ASSERT_EQ(bubble.size(), 1u);
+        ASSERT_EQ(meta.size(), 1u);
+        if (c.mine) {
+            EXPECT_NEAR(bubble[0].right, layout.width - 50 - 8, 1.5);
+            EXPECT_NEAR(meta[0].right, layout.width - 50, 1.5);
+        } else {
+            EXPECT_NEAR(bubble[0].left, 50 + 8, 1.5);
+            EXPECT_LT(meta[0].left, 100);
+        }
+        // The bubble's fill: outgoing blue for the applicant's own, gray for others.
+        cairo_surface_t* page = pdf.image(0, 2);
+        const double x = c.mine ? bubble[0].right + 4 : bubble[0].left - 4;
+        const unsigned char* row =
+            cairo_image_surface_get_data(page) +
+            static_cast<int>(2 * (bubble[0].top + 4)) * cairo_image_surface_get_stride(page);
+        const auto pixel = *reinterpret_cast<const std::uint32_t*>(row + 4 * static_cast<int>(2 * x));
+        const int red = (pixel >> 16) & 0xFF;
+        const int blue = pixel & 0xFF;
+        EXPECT_EQ(blue > red + 20, c.mine) << red << " " << blue;
+        cairo_surface_destroy(page);
+    }
+}
+
+TEST(ItemRenderingTest, MessagePiecesAndSpacing) {
+    Layout layout(test::inputOf({item(ItemKind::message, kAfternoon, "Ann", "x", "chat")}));
+    // An empty message without a picture is its meta line alone, 6 points taller.
+    const Evidence empty = item(ItemKind::message, kAfternoon, "Ann", "", "chat", 3);
+    const auto alone = layout.render(empty);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].height, layout.meta("Ann · 3:07 PM · Source 1, entry 3", false).height + 6);
+    EXPECT_TRUE(alone[0].keepWithNext);
+
+    // An attached picture that cannot be shown leaves its marker in the bubble.
+    Evidence attached = item(ItemKind::message, kAfternoon, "Ann", "<attached: IMG_1.jpg>", "chat", 4);
+    attached.imageURL = "/nonexistent/IMG_1.jpg";
+    attached.attachmentName = "IMG_1.jpg";
+    const std::string text = renderedText(layout, attached);
+    EXPECT_TRUE(contains(text, "<attached: IMG_1.jpg>")) << text;
+    EXPECT_TRUE(contains(text, "Ann · 3:07 PM · Source 1, entry 4"));
+
+    const auto pieces = layout.render(item(ItemKind::message, kAfternoon, "Ann", "one line", "chat", 5));
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_TRUE(pieces[0].keepWithNext);
+    const auto bubble = layout.bubble("one line", false);
+    EXPECT_EQ(pieces[1].height, bubble[0].height + 6);
+}
+
+TEST(ItemRenderingTest, CallTexts) {
+    Layout layout(test::inputOf({item(ItemKind::call, kAfternoon, "", "Call", "chat")}));
+    const std::string bare = renderedText(layout, item(ItemKind::call, kAfternoon, "", "Call", "chat", 9));
+    EXPECT_TRUE(contains(bare, "3:07 PM · Source 1, entry 9"));
+    EXPECT_TRUE(contains(bare, "Call\n")) << bare;
+    EXPECT_FALSE(contains(bare, "from"));
+
+    Evidence full = item(ItemKind::call, kAfternoon, "Bo", "Missed call", "chat", 10);
+    full.duration = 125;
+    const std::string text = renderedText(layout, full);
+    EXPECT_TRUE(contains(text, "Missed call from Bo · 2 min 5 s")) << text;
+    const auto pieces = layout.render(full);
+    EXPECT_EQ(pieces.back().height,
+              layout.bubble("☎ Missed call from Bo · 2 min 5 s", false).back().height + 6);
+}
+
+TEST(ItemRenderingTest, PictureCaptions) {
+    ExportInput input = test::inputOf({item(ItemKind::message, kAfternoon, "Ann", "", "chat"),
+                                       item(ItemKind::photo, kAfternoon, "", "", "photo")});
+    input.settings.hiddenText = "secret\nRobin";
+    Layout layout(input);
+
+    Evidence photo = item(ItemKind::photo, kAfternoon, "", "", "photo");
+    photo.dateIsEstimated = true;
+    photo.imageURL = "/nonexistent/photo.jpg";
+    const auto photoPieces = layout.render(photo);
+    ASSERT_EQ(photoPieces.size(), 1u); // no picture, the caption alone
+    EXPECT_EQ(photoPieces[0].height,
+              layout.meta("Photo · 3:07 PM · Source 2 · date estimated from the file", false).height + 8);
+    EXPECT_TRUE(
+        contains(renderedText(layout, photo), "Photo · 3:07 PM · Source 2 · date estimated from the file"));
+
+    Evidence screenshot = item(ItemKind::screenshot, kAfternoon, "", "", "photo");
+    screenshot.textBoxes = {{"a SECRET plan", 0, 0.9, 0.5, 0.1}, {"Rob in", 0, 0.5, 0.5, 0.1}};
+    EXPECT_TRUE(
+        contains(renderedText(layout, screenshot), "Screenshot · 3:07 PM · Source 2 · 1 line covered\n"));
+    screenshot.textBoxes.push_back({"call ROBIN later", 0, 0.2, 0.5, 0.1});
+    screenshot.textBoxes.push_back({"secret robin", 0, 0.1, 0.5, 0.1});
+    EXPECT_TRUE(
+        contains(renderedText(layout, screenshot), "Screenshot · 3:07 PM · Source 2 · 3 lines covered"));
+    screenshot.textBoxes.clear();
+    EXPECT_FALSE(contains(renderedText(layout, screenshot), "covered"));
+
+    Evidence video = item(ItemKind::video, kAfternoon, "", "", "photo");
+    video.duration = 75;
+    const std::string videoText = renderedText(layout, video);
+    EXPECT_TRUE(contains(videoText, "Video, 1 min 15 s · 3:07 PM · Source 2\n")) << videoText;
+    EXPECT_TRUE(contains(videoText, "(No preview frame.)"));
+    video.duration.reset();
+    EXPECT_TRUE(contains(renderedText(layout, video), "Video, 0 s · 3:07 PM"));
+}
+
+TEST(ItemRenderingTest, EmailBodiesAreCutAfter2500Characters) {
+    Layout layout(test::inputOf({item(ItemKind::email, kAfternoon, "Bo", "", "mail")}));
+    // "é" written as e and a combining accent: one character of two code points.
+    std::string exact;
+    for (int i = 0; i < 2500; ++i) {
+        exact += (i % 50 == 49) ? "\n" : "e\u0301";
+    }
+    Evidence email = item(ItemKind::email, kAfternoon, "Bo", exact, "mail", 2);
+    email.heading = "From: Bo\nTo: Ann\nSubject: Plans";
+    std::string text = renderedText(layout, email);
+    EXPECT_TRUE(contains(text, "Email · 3:07 PM · Source 1, entry 2"));
+    EXPECT_TRUE(contains(text, "Subject: Plans"));
+    EXPECT_FALSE(contains(text, "continues"));
+
+    email.text = exact + "z";
+    const auto pieces = layout.render(email);
+    text = test::PdfReading(test::written(layout, layout.render(email))).text();
+    EXPECT_TRUE(contains(text, "\n[… continues in the original email]\n")) << text.substr(text.size() - 300);
+    EXPECT_FALSE(contains(text, "z"));
+}
+
+TEST(ItemRenderingTest, MetaLinesShowOnlyTheirFirstLine) {
+    Layout layout(test::inputOf({}));
+    std::string sender;
+    for (int i = 0; i < 40; ++i) {
+        sender += "Name" + std::to_string(i) + " ";
+    }
+    const std::string text =
+        renderedText(layout, item(ItemKind::message, kAfternoon, sender + "Last", "", "chat", 3));
+    EXPECT_TRUE(contains(text, "Name0 Name1"));
+    EXPECT_FALSE(contains(text, "Last"));
+    EXPECT_FALSE(contains(text, "entry 3"));
+}
+
+TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
+    Layout layout(test::inputOf({}));
+    const auto one = layout.bubble("Short", false);
+    const auto oneLine = layout.lines("Short", 10.5, 0.68 * layout.columnWidth(), Layout::ink, false, false);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].height, oneLine[0].height + 10);
+
+    const std::string three = "first line\nsecond line\nthird line";
+    const auto bubble = layout.bubble(three, true);
+    const auto threeLines = layout.lines(three, 10.5, 0.68 * layout.columnWidth(), Layout::ink, false, false);
+    ASSERT_EQ(bubble.size(), 3u);
+    EXPECT_EQ(bubble[0].height, threeLines[0].height + 5);
+    EXPECT_EQ(bubble[1].height, threeLines[1].height);
+    EXPECT_EQ(bubble[2].height, threeLines[2].height + 5);
+    for (const Piece& piece : bubble) {
+        EXPECT_FALSE(piece.keepWithNext);
+    }
+
+    const auto card = layout.card("Title", "Body");
+    const double cardWidth = 0.86 * layout.columnWidth() - 20;
+    ASSERT_EQ(card.size(), 2u);
+    EXPECT_EQ(card[0].height, layout.lines("Title", 9.5, cardWidth, Layout::ink, true, false)[0].height + 16);
+    EXPECT_EQ(card[1].height, layout.lines("Body", 9.5, cardWidth, Layout::ink, false, false)[0].height + 10);
+    // An empty title and body still make a card of two blank lines.
+    EXPECT_EQ(layout.card("", "").size(), 2u);
+}
+
+TEST(ItemRenderingTest, RedactionWhereTheMaterialSpeaks) {
+    ExportInput input = test::inputOf({});
+    input.settings.hiddenText = "Rosa\ncall\ntravel";
+    Layout layout(input);
+    Evidence message = item(ItemKind::message, kAfternoon, "Rosa Lee", "Tell Rosa hi", "chat", 1);
+    Evidence attached = item(ItemKind::message, kAfternoon, "Bo", "<attached: rosa.jpg>", "chat", 2);
+    attached.attachmentName = "rosa.jpg";
+    Evidence call = item(ItemKind::call, kAfternoon, "Rosa", "Call", "chat", 3);
+    Evidence document = item(ItemKind::document, kAfternoon, "Travel", "Rosa tickets", "doc", 1);
+    Evidence email = item(ItemKind::email, kAfternoon, "Rosa", "Dear Rosa", "mail", 1);
+    email.heading = "From: Rosa <rosa@example.com>";
+    Evidence system = item(ItemKind::message, kAfternoon, "", "Rosa left", "chat", 4);
+
+    std::vector<Piece> pieces;
+    for (const Evidence& evidence : {message, attached, call, document, email, system}) {
+        test::append(pieces, layout.render(evidence));
+    }
+    const std::string text = test::PdfReading(test::written(layout, std::move(pieces))).text();
+    EXPECT_FALSE(contains(lowercased(text), "rosa")) << text;
+    EXPECT_TRUE(contains(text, "[REDACTED] Lee · 3:07 PM"));
+    EXPECT_TRUE(contains(text, "Tell [REDACTED] hi"));
+    EXPECT_TRUE(contains(text, "<attached: [REDACTED].jpg>"));
+    // A call's own text and a document's category are not the material's words.
+    EXPECT_TRUE(contains(text, "Call from [REDACTED]")) << text;
+    EXPECT_TRUE(contains(text, "Travel · [REDACTED] tickets · Source 0")) << text;
+    EXPECT_TRUE(contains(text, "From: [REDACTED] <[REDACTED]@example.com>"));
+    EXPECT_TRUE(contains(text, "Dear [REDACTED]"));
+    EXPECT_TRUE(contains(text, "[REDACTED] left"));
+}
+
+} // namespace
+} // namespace orvanta
