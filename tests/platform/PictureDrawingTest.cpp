@@ -1,4 +1,4 @@
-#include "platform/JpegDrawing.h"
+#include "platform/PictureDrawing.h"
 #include "platform/Pictures.h"
 #include "platform/Vips.h"
 
@@ -9,6 +9,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <vips/vips8>
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace orvanta {
 namespace {
 
@@ -17,7 +20,7 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-TEST(JpegDrawing, BytesGoIntoThePdfAsTheyAreAtTheRectangle) {
+TEST(PictureDrawing, BytesGoIntoThePdfAsTheyAreAtTheRectangle) {
     platform::startVips();
     vips::VImage pixels = vips::VImage::xyz(320, 240)[0].cast(VIPS_FORMAT_UCHAR);
     pixels = pixels.bandjoin(std::vector<vips::VImage>{pixels, pixels});
@@ -68,6 +71,39 @@ TEST(JpegDrawing, BytesGoIntoThePdfAsTheyAreAtTheRectangle) {
     g_object_unref(first);
     g_object_unref(document);
     g_bytes_unref(held);
+}
+
+TEST(PictureDrawing, PixelsAreDrawnIntoTheRectangle) {
+    platform::startVips();
+    // Red on the left half, blue on the right.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orvanta-halves-" + std::to_string(::getpid()) + ".png");
+    vips::VImage blue = vips::VImage::black(20, 10, vips::VImage::option()->set("bands", 3))
+                            .new_from_image(std::vector<double>{0, 0, 255});
+    blue.insert(blue.new_from_image(std::vector<double>{255, 0, 0}).crop(0, 0, 10, 10), 0, 0)
+        .cast(VIPS_FORMAT_UCHAR)
+        .pngsave(file.c_str());
+    const std::optional<platform::Picture> picture = platform::thumbnail(file, 1600);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(picture);
+
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+    cairo_t* context = cairo_create(image);
+    cairo_set_source_rgb(context, 1, 1, 1);
+    cairo_paint(context);
+    platform::drawPixels(context, *picture, 10, 20, 40, 20);
+    cairo_destroy(context);
+    cairo_surface_flush(image);
+    auto at = [&](int x, int y) {
+        const unsigned char* row =
+            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(15, 30), 0xFF0000u);
+    EXPECT_EQ(at(45, 30), 0x0000FFu);
+    EXPECT_EQ(at(5, 30), 0xFFFFFFu);
+    EXPECT_EQ(at(15, 45), 0xFFFFFFu);
+    cairo_surface_destroy(image);
 }
 
 } // namespace
