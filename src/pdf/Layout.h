@@ -4,6 +4,8 @@
 #include "model/Records.h"
 #include "model/Settings.h"
 #include "pdf/ExportInput.h"
+#include "platform/PdfPageDrawing.h"
+#include "platform/Pictures.h"
 #include "platform/Typesetter.h"
 
 #include <cairo.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -174,6 +177,28 @@ public:
     // The first page of a PDF document; none when it cannot be read.
     std::optional<Piece> documentPiece(const std::filesystem::path& file);
 
+    // A picture as it goes onto the page: its JPEG bytes, or its pixels when encoding failed.
+    struct PagePicture {
+        int width = 0; // pixels
+        int height = 0;
+        std::shared_ptr<const std::string> jpeg;
+        std::optional<platform::Picture> pixels;
+    };
+    // The file's first image, upright, at most maxPixels on its longer side; none when it does not decode.
+    static std::optional<platform::Picture> thumbnail(const std::filesystem::path& file, int maxPixels);
+    // The picture with every box (fractions, origin at the lower left) blacked out, grown by 4 pixels
+    // left and right and 3 at the top and bottom; the picture itself when there are none or that fails.
+    static platform::Picture masked(const platform::Picture& picture, const std::vector<TextBox>& boxes);
+    // The picture encoded as JPEG at quality 0.8.
+    static PagePicture jpeg(const platform::Picture& picture);
+    // Drawn size of a source of width × height (pixels or points) within maxWidth × maxHeight points: at
+    // most 1.5 points per unit, rounded down to whole points.
+    struct DrawnSize {
+        double width = 0;
+        double height = 0;
+    };
+    static DrawnSize drawnSize(double width, double height, double maxWidth, double maxHeight);
+
     // Appendix.
     std::vector<Piece> appendix();
 
@@ -181,6 +206,10 @@ public:
     std::string redact(std::string_view text) const;
 
 private:
+    std::shared_ptr<const PagePicture> makePicture(const std::filesystem::path& file,
+                                                   const std::vector<TextBox>& mask);
+    std::shared_ptr<const platform::PdfFirstPage> documentPage(const std::filesystem::path& file);
+
     std::unordered_map<std::string, int> sourceNumbers_;
     std::vector<std::string> sourceOrder_;
 
@@ -188,6 +217,10 @@ private:
     std::map<std::tuple<double, bool, bool>, platform::Font> fonts_;
     // Typeset texts by text, size, width and style: the second pass and repeated texts reuse them.
     std::unordered_map<std::string, std::vector<Line>> typeset_;
+    // Pictures by file and mask, and first pages of documents by file, made once per export (null: the
+    // file gives none).
+    std::unordered_map<std::string, std::shared_ptr<const PagePicture>> pictures_;
+    std::unordered_map<std::string, std::shared_ptr<const platform::PdfFirstPage>> documents_;
 };
 
 } // namespace orvanta

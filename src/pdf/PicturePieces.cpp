@@ -1,18 +1,232 @@
 #include "pdf/Layout.h"
 
+#include "platform/PictureDrawing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <set>
+#include <thread>
+
 namespace orvanta {
 
-// Pictures and document pages are not drawn yet: every file gives no piece, as an unreadable one does.
+namespace {
 
-void Layout::preparePictures() {}
+constexpr int kMaxPixels = 1600;
+constexpr double kJpegQuality = 0.8;
 
-std::optional<Piece> Layout::imagePiece(const std::filesystem::path&, double, double, double,
-                                        const std::vector<TextBox>&) {
-    return std::nullopt;
+// The key of a picture with its mask: the path, then every box exactly.
+std::string pictureKey(const std::filesystem::path& file, const std::vector<TextBox>& mask) {
+    std::string key = file.string();
+    for (const TextBox& box : mask) {
+        char numbers[128];
+        std::snprintf(numbers, sizeof numbers, "\n%a %a %a %a", box.x, box.y, box.width, box.height);
+        key += numbers;
+    }
+    return key;
 }
 
-std::optional<Piece> Layout::documentPiece(const std::filesystem::path&) {
-    return std::nullopt;
+void roundedRectangle(cairo_t* context, double x, double y, double width, double height, double radius) {
+    const double r = std::min({radius, width / 2, height / 2});
+    const double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(context);
+    cairo_arc(context, x + width - r, y + r, r, -quarter, 0);
+    cairo_arc(context, x + width - r, y + height - r, r, 0, quarter);
+    cairo_arc(context, x + r, y + height - r, r, quarter, 2 * quarter);
+    cairo_arc(context, x + r, y + r, r, 2 * quarter, 3 * quarter);
+    cairo_close_path(context);
+}
+
+void setColour(cairo_t* context, const Colour& colour) {
+    cairo_set_source_rgb(context, colour.red, colour.green, colour.blue);
+}
+
+} // namespace
+
+Layout::DrawnSize Layout::drawnSize(double width, double height, double maxWidth, double maxHeight) {
+    const double scale =
+        std::min({width > 1 ? maxWidth / width : maxWidth, height > 1 ? maxHeight / height : maxHeight, 1.5});
+    return {std::floor(width * scale), std::floor(height * scale)};
+}
+
+std::optional<platform::Picture> Layout::thumbnail(const std::filesystem::path& file, int maxPixels) {
+    return platform::thumbnail(file, maxPixels);
+}
+
+platform::Picture Layout::masked(const platform::Picture& picture, const std::vector<TextBox>& boxes) {
+    if (boxes.empty()) {
+        return picture;
+    }
+    const double width = picture.width();
+    const double height = picture.height();
+    std::vector<platform::PixelRect> rects;
+    for (const TextBox& box : boxes) {
+        rects.push_back(
+            {box.x * width - 4, box.y * height - 3, box.width * width + 8, box.height * height + 6});
+    }
+    std::optional<platform::Picture> covered = platform::blackedOut(picture, rects);
+    return covered ? *covered : picture;
+}
+
+Layout::PagePicture Layout::jpeg(const platform::Picture& picture) {
+    PagePicture page{picture.width(), picture.height(), nullptr, std::nullopt};
+    if (std::optional<std::string> bytes = platform::jpeg(picture, kJpegQuality)) {
+        page.jpeg = std::make_shared<const std::string>(std::move(*bytes));
+    } else {
+        page.pixels = picture;
+    }
+    return page;
+}
+
+std::shared_ptr<const Layout::PagePicture> Layout::makePicture(const std::filesystem::path& file,
+                                                               const std::vector<TextBox>& mask) {
+    std::optional<platform::Picture> image = thumbnail(file, kMaxPixels);
+    if (!image) {
+        return nullptr;
+    }
+    return std::make_shared<const PagePicture>(jpeg(masked(*image, mask)));
+}
+
+void Layout::preparePictures() {
+    struct Job {
+        std::string key;
+        std::filesystem::path file;
+        std::vector<TextBox> mask;
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> wanted;
+    auto want = [&](const std::filesystem::path& file, std::vector<TextBox> mask) {
+        std::string key = pictureKey(file, mask);
+        if (!pictures_.contains(key) && wanted.insert(key).second) {
+            jobs.push_back({std::move(key), file, std::move(mask)});
+        }
+    };
+    for (const Evidence& item : input.items) {
+        if (!item.imageURL) {
+            continue;
+        }
+        switch (item.kind) {
+        case ItemKind::message:
+            if (!item.isSystem()) {
+                want(*item.imageURL, {});
+            }
+            break;
+        case ItemKind::photo:
+        case ItemKind::video:
+            want(*item.imageURL, {});
+            break;
+        case ItemKind::screenshot:
+            want(*item.imageURL, hiddenBoxes(item));
+            break;
+        case ItemKind::document:
+            documentPage(*item.imageURL);
+            break;
+        case ItemKind::call:
+        case ItemKind::email:
+            break;
+        }
+    }
+    // Decoding, masking and encoding are independent per picture: as many at once as there are cores.
+    std::vector<std::shared_ptr<const PagePicture>> made(jobs.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < jobs.size();) {
+            made[i] = makePicture(jobs[i].file, jobs[i].mask);
+        }
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < workers; ++t) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        pictures_.emplace(std::move(jobs[i].key), std::move(made[i]));
+    }
+}
+
+std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, double align, double maxWidth,
+                                        double maxHeight, const std::vector<TextBox>& mask) {
+    std::string key = pictureKey(file, mask);
+    auto found = pictures_.find(key);
+    if (found == pictures_.end()) {
+        found = pictures_.emplace(std::move(key), makePicture(file, mask)).first;
+    }
+    std::shared_ptr<const PagePicture> picture = found->second;
+    if (!picture) {
+        return std::nullopt;
+    }
+    const DrawnSize drawn = drawnSize(picture->width, picture->height, maxWidth, maxHeight);
+    const double left = margin + align * (columnWidth() - drawn.width);
+    Piece piece;
+    piece.height = drawn.height + 10;
+    piece.draw = [picture, left, drawn](cairo_t* context, double top) {
+        if (drawn.width <= 0 || drawn.height <= 0) {
+            return;
+        }
+        cairo_save(context);
+        roundedRectangle(context, left, top, drawn.width, drawn.height, 6);
+        cairo_clip(context);
+        if (picture->jpeg) {
+            platform::drawJpeg(context, picture->jpeg, left, top, drawn.width, drawn.height);
+        } else {
+            platform::drawPixels(context, *picture->pixels, left, top, drawn.width, drawn.height);
+        }
+        cairo_restore(context);
+        cairo_save(context);
+        roundedRectangle(context, left, top, drawn.width, drawn.height, 6);
+        setColour(context, rule);
+        cairo_set_line_width(context, 0.5);
+        cairo_stroke(context);
+        cairo_restore(context);
+    };
+    return piece;
+}
+
+std::shared_ptr<const platform::PdfFirstPage> Layout::documentPage(const std::filesystem::path& file) {
+    auto found = documents_.find(file.string());
+    if (found == documents_.end()) {
+        std::optional<platform::PdfFirstPage> page = platform::PdfFirstPage::open(file);
+        found =
+            documents_
+                .emplace(file.string(),
+                         page ? std::make_shared<const platform::PdfFirstPage>(std::move(*page)) : nullptr)
+                .first;
+    }
+    return found->second;
+}
+
+std::optional<Piece> Layout::documentPiece(const std::filesystem::path& file) {
+    std::shared_ptr<const platform::PdfFirstPage> page = documentPage(file);
+    if (!page) {
+        return std::nullopt;
+    }
+    const DrawnSize drawn = drawnSize(page->width(), page->height(), 0.62 * columnWidth(), 360);
+    const double left = margin + (columnWidth() - drawn.width) / 2;
+    Piece piece;
+    piece.height = drawn.height + 10;
+    piece.draw = [page, left, drawn](cairo_t* context, double top) {
+        if (drawn.width <= 0 || drawn.height <= 0) {
+            return;
+        }
+        cairo_save(context);
+        cairo_rectangle(context, left, top, drawn.width, drawn.height);
+        cairo_set_source_rgb(context, 1, 1, 1);
+        cairo_fill(context);
+        page->draw(context, left, top, drawn.width, drawn.height);
+        cairo_rectangle(context, left, top, drawn.width, drawn.height);
+        setColour(context, rule);
+        cairo_set_line_width(context, 0.5);
+        cairo_stroke(context);
+        cairo_restore(context);
+    };
+    return piece;
 }
 
 } // namespace orvanta

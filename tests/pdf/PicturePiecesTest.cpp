@@ -1,0 +1,320 @@
+#include "pdf/Layout.h"
+
+#include "PdfReading.h"
+#include "TestSupport.h"
+#include "platform/Vips.h"
+
+#include <cairo-pdf.h>
+#include <gtest/gtest.h>
+#include <poppler.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <vips/vips8>
+
+#include <fstream>
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A white picture of the size, or one of the colour.
+void writePicture(const fs::path& file, int width, int height, std::vector<double> colour = {255, 255, 255}) {
+    platform::startVips();
+    vips::VImage picture = vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
+                               .new_from_image(colour)
+                               .cast(VIPS_FORMAT_UCHAR)
+                               .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (file.extension() == ".png") {
+        picture.pngsave(file.c_str());
+    } else {
+        picture.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 95));
+    }
+}
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A one-page document with a line of text; `pageKeys` are added to the page dictionary.
+fs::path writeDocument(const fs::path& file, double width, double height, const std::string& pageKeys = "") {
+    std::string bytes;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, width, height);
+    cairo_t* context = cairo_create(surface);
+    cairo_select_font_face(context, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(context, 24);
+    cairo_move_to(context, 60, 100);
+    cairo_show_text(context, "Tenancy agreement");
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+    QPDF pdf;
+    pdf.processMemoryFile("document", bytes.data(), bytes.size());
+    if (!pageKeys.empty()) {
+        QPDFObjectHandle page = pdf.getAllPages().at(0);
+        for (auto item : QPDFObjectHandle::parse(pageKeys).ditems()) {
+            page.replaceKey(item.first, item.second);
+        }
+    }
+    QPDFWriter(pdf, file.c_str()).write();
+    return file;
+}
+
+struct EmbeddedImage {
+    std::string filter;
+    long long width = 0;
+    long long height = 0;
+    std::string bytes; // as stored
+};
+
+// Every image of every page of the document, as qpdf reads it.
+std::vector<EmbeddedImage> embeddedImages(const std::string& pdf) {
+    QPDF document;
+    document.processMemoryFile("rendered", pdf.data(), pdf.size());
+    std::vector<EmbeddedImage> images;
+    for (QPDFObjectHandle page : document.getAllPages()) {
+        for (auto& [name, image] : QPDFPageObjectHelper(page).getImages()) {
+            QPDFObjectHandle dict = image.getDict();
+            const std::shared_ptr<Buffer> raw = image.getRawStreamData();
+            images.push_back({dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "",
+                              dict.getKey("/Width").getIntValue(), dict.getKey("/Height").getIntValue(),
+                              std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize())});
+        }
+    }
+    return images;
+}
+
+// Where the images of the first page are drawn, in points from the top-left corner.
+std::vector<PopplerRectangle> imageAreas(const std::string& pdf) {
+    GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
+    PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    std::vector<PopplerRectangle> areas;
+    if (document) {
+        PopplerPage* page = poppler_document_get_page(document, 0);
+        GList* mapping = poppler_page_get_image_mapping(page);
+        for (GList* element = mapping; element; element = element->next) {
+            areas.push_back(static_cast<PopplerImageMapping*>(element->data)->area);
+        }
+        poppler_page_free_image_mapping(mapping);
+        g_object_unref(page);
+        g_object_unref(document);
+    }
+    g_bytes_unref(bytes);
+    return areas;
+}
+
+std::string renderedAlone(Layout& layout, const Piece& piece) {
+    return layout.render(layout.pages({piece}).pages);
+}
+
+TEST(PicturePieces, DrawnSizeFollowsTheScaleRule) {
+    const double column = 495; // A4
+    struct Case {
+        double width, height, maxWidth, maxHeight, drawnWidth, drawnHeight;
+    };
+    for (const Case& c : std::vector<Case>{
+             {1600, 1200, 0.7 * column, 320, 346, 259}, // a photo
+             {100, 50, 0.7 * column, 320, 150, 75},     // at most 1.5 points per pixel
+             {595, 842, 0.62 * column, 360, 254, 360},  // an A4 document page
+             {792, 612, 0.62 * column, 360, 306, 237},  // a US Letter page turned by 90 degrees
+             {1, 1, 100, 50, 1, 1},
+             {0, 40, 100, 50, 0, 50},
+         }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const Layout::DrawnSize drawn = Layout::drawnSize(c.width, c.height, c.maxWidth, c.maxHeight);
+        EXPECT_EQ(drawn.width, c.drawnWidth);
+        EXPECT_EQ(drawn.height, c.drawnHeight);
+    }
+}
+
+TEST(PicturePieces, PhotoIsOneJpegOfAtMost1600PixelsAtTheScaleRule) {
+    test::ScratchFolder folder;
+    Layout layout{ExportInput{}};
+    const double column = layout.columnWidth();
+    for (auto [name, width, height, streamWidth, streamHeight] :
+         {std::tuple{"photo.jpg", 1600, 1200, 1600, 1200}, std::tuple{"large.jpg", 4000, 3000, 1600, 1200},
+          std::tuple{"tiny.png", 100, 50, 100, 50}}) {
+        SCOPED_TRACE(name);
+        writePicture(folder / name, width, height, {30, 120, 200});
+        const std::optional<Piece> piece = layout.imagePiece(folder / name, 0, 0.7 * column, 320, {});
+        ASSERT_TRUE(piece);
+        const Layout::DrawnSize drawn = Layout::drawnSize(streamWidth, streamHeight, 0.7 * column, 320);
+        EXPECT_EQ(piece->height, drawn.height + 10);
+        EXPECT_FALSE(piece->keepWithNext);
+        EXPECT_FALSE(piece->breakBefore);
+        EXPECT_FALSE(piece->marker);
+
+        const std::string pdf = renderedAlone(layout, *piece);
+        const std::vector<EmbeddedImage> images = embeddedImages(pdf);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].filter, "/DCTDecode");
+        EXPECT_EQ(images[0].width, streamWidth);
+        EXPECT_EQ(images[0].height, streamHeight);
+        // Encoded here at quality 0.8, not the file's own JPEG: the first luminance quantiser is 6.
+        const std::size_t table = images[0].bytes.find("\xFF\xDB");
+        ASSERT_NE(table, std::string::npos);
+        EXPECT_EQ(static_cast<unsigned char>(images[0].bytes[table + 5]), 6);
+
+        const std::vector<PopplerRectangle> areas = imageAreas(pdf);
+        ASSERT_EQ(areas.size(), 1u);
+        EXPECT_NEAR(areas[0].x1, 50, 0.01);
+        EXPECT_NEAR(areas[0].y1, 76, 0.01);
+        EXPECT_NEAR(areas[0].x2 - areas[0].x1, drawn.width, 0.01);
+        EXPECT_NEAR(areas[0].y2 - areas[0].y1, drawn.height, 0.01);
+    }
+    // The Part's photo: 346 x 259 points, a piece 269 high.
+    EXPECT_EQ(layout.imagePiece(folder / "photo.jpg", 0, 0.7 * column, 320, {})->height, 269);
+}
+
+TEST(PicturePieces, RightAlignedPictureIsFlushWithTheColumnsRightEdge) {
+    test::ScratchFolder folder;
+    writePicture(folder / "attached.jpg", 800, 600);
+    for (PaperSize paper : {PaperSize::a4, PaperSize::letter}) {
+        ExportInput input;
+        input.settings.paper = paper;
+        Layout layout(input);
+        const double column = layout.columnWidth();
+        const std::optional<Piece> piece =
+            layout.imagePiece(folder / "attached.jpg", 1, 0.5 * column, 220, {});
+        ASSERT_TRUE(piece);
+        const std::vector<PopplerRectangle> areas = imageAreas(renderedAlone(layout, *piece));
+        ASSERT_EQ(areas.size(), 1u);
+        EXPECT_NEAR(areas[0].x2, layout.width - 50, 0.01);
+        EXPECT_NEAR(areas[0].x2 - areas[0].x1, Layout::drawnSize(800, 600, 0.5 * column, 220).width, 0.01);
+    }
+}
+
+TEST(PicturePieces, MaskCoversTheGrownBoxesFromTheLowerLeft) {
+    test::ScratchFolder folder;
+    writePicture(folder / "white.png", 1000, 2000);
+    const std::optional<platform::Picture> picture = Layout::thumbnail(folder / "white.png", 2000);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Layout::masked(*picture, {}).pixel(0, 0)[0], 255);
+    // The left half of the top tenth: x -4 to 504 and y 1797 to 2003 from the bottom, clipped; from the
+    // top, columns 0 to 503 and rows 0 to 202.
+    const platform::Picture masked = Layout::masked(*picture, {TextBox{"secret", 0, 0.9, 0.5, 0.1}});
+    for (auto [x, y, black] : std::vector<std::tuple<int, int, bool>>{
+             {0, 0, true}, {503, 202, true}, {504, 202, false}, {503, 203, false}, {700, 1000, false}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(masked.pixel(x, y)[0] == 0, black);
+    }
+}
+
+TEST(PicturePieces, MaskedScreenshotIsBlackInsideTheGrownBoxInThePdf) {
+    test::ScratchFolder folder;
+    writePicture(folder / "screen.png", 800, 1600);
+    Layout layout{ExportInput{}};
+    const std::optional<Piece> piece = layout.imagePiece(folder / "screen.png", 0, 0.4 * layout.columnWidth(),
+                                                         320, {TextBox{"call Robin", 0, 0.9, 0.5, 0.1}});
+    ASSERT_TRUE(piece);
+    const std::vector<EmbeddedImage> images = embeddedImages(renderedAlone(layout, *piece));
+    ASSERT_EQ(images.size(), 1u);
+    vips::VImage drawn = vips::VImage::new_from_buffer(images[0].bytes.data(), images[0].bytes.size(), "");
+    ASSERT_EQ(drawn.width(), 800);
+    // Grown box: columns 0 to 403, rows 0 to 162 from the top.
+    auto gray = [&](int x, int y) { return drawn.getpoint(x, y)[0]; };
+    EXPECT_LT(gray(2, 2), 40);
+    EXPECT_LT(gray(400, 159), 40);
+    EXPECT_GT(gray(408, 80), 215);
+    EXPECT_GT(gray(200, 167), 215);
+}
+
+TEST(PicturePieces, HiddenBoxesAreTheLinesHoldingAPhrase) {
+    ExportInput input;
+    input.settings.hiddenText = "\n   \nRobin";
+    Evidence shot;
+    shot.kind = ItemKind::screenshot;
+    shot.textBoxes = {
+        {"call ROBIN later", 0, 0.5, 1, 0.1}, {"Rob in", 0, 0.3, 1, 0.1}, {"robin robin", 0, 0.1, 1, 0.1}};
+    EXPECT_EQ(Layout(input).hiddenBoxes(shot), (std::vector<TextBox>{shot.textBoxes[0], shot.textBoxes[2]}));
+    input.settings.hiddenText = "Robin\nlater";
+    EXPECT_EQ(Layout(input).hiddenBoxes(shot), (std::vector<TextBox>{shot.textBoxes[0], shot.textBoxes[2]}));
+    input.settings.hiddenText = " \n\t";
+    EXPECT_TRUE(Layout(input).hiddenBoxes(shot).empty());
+}
+
+TEST(PicturePieces, DocumentPageIsDrawnAsVectorsCentredInTheColumn) {
+    test::ScratchFolder folder;
+    Layout layout{ExportInput{}};
+    for (auto [name, width, height, keys, drawnWidth, drawnHeight] :
+         {std::tuple{"a4.pdf", 595.0, 842.0, "", 254.0, 360.0},
+          std::tuple{"turned.pdf", 612.0, 792.0, "<< /Rotate 90 >>", 306.0, 237.0}}) {
+        SCOPED_TRACE(name);
+        const std::optional<Piece> piece =
+            layout.documentPiece(writeDocument(folder / name, width, height, keys));
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->height, drawnHeight + 10);
+        const std::string pdf = renderedAlone(layout, *piece);
+        test::PdfReading reading(pdf);
+        EXPECT_NE(reading.pageText(0).find("Tenancy agreement"), std::string::npos);
+        EXPECT_TRUE(embeddedImages(pdf).empty());
+
+        // White inside the square border; the border in the rule's grey at the rectangle's edges.
+        cairo_surface_t* image = reading.image(0, 2);
+        const double left = 50 + (495 - drawnWidth) / 2;
+        EXPECT_EQ(test::grayAt(image, static_cast<int>((left + 3) * 2),
+                               static_cast<int>((76 + drawnHeight - 3) * 2)),
+                  255);
+        EXPECT_LT(
+            test::grayAt(image, static_cast<int>(left * 2), static_cast<int>((76 + drawnHeight / 2) * 2)),
+            245);
+        EXPECT_LT(
+            test::grayAt(image, static_cast<int>((left + drawnWidth) * 2), static_cast<int>((76 + 20) * 2)),
+            245);
+        cairo_surface_destroy(image);
+    }
+}
+
+TEST(PicturePieces, UnreadableFilesGiveNoPiece) {
+    test::ScratchFolder folder;
+    Layout layout{ExportInput{}};
+    const fs::path broken = folder.write("broken.jpg", "not a picture");
+    EXPECT_FALSE(layout.imagePiece(broken, 0, 300, 300, {}));
+    EXPECT_FALSE(layout.imagePiece(folder / "missing.png", 0, 300, 300, {}));
+    EXPECT_FALSE(layout.documentPiece(folder.write("damaged.pdf", "%PDF-1.4\ngarbage")));
+    QPDF empty;
+    empty.emptyPDF();
+    QPDFWriter((empty), (folder / "empty.pdf").c_str()).write();
+    EXPECT_FALSE(layout.documentPiece(folder / "empty.pdf"));
+    EXPECT_FALSE(layout.documentPiece(broken));
+}
+
+TEST(PicturePieces, PicturesAreMadeOnceBeforePagination) {
+    test::ScratchFolder folder;
+    writePicture(folder / "photo.jpg", 640, 480);
+    writePicture(folder / "screen.png", 300, 600);
+    writeDocument(folder / "letter.pdf", 612, 792);
+    ExportInput input;
+    input.settings.hiddenText = "Robin";
+    Evidence photo;
+    photo.kind = ItemKind::photo;
+    photo.imageURL = folder / "photo.jpg";
+    Evidence shot;
+    shot.kind = ItemKind::screenshot;
+    shot.imageURL = folder / "screen.png";
+    shot.textBoxes = {{"call Robin", 0, 0.5, 0.5, 0.1}};
+    Evidence document;
+    document.kind = ItemKind::document;
+    document.imageURL = folder / "letter.pdf";
+    input.items = {photo, shot, document};
+
+    Layout layout(input);
+    layout.preparePictures();
+    // The files are gone: the pieces come from what was made before.
+    fs::remove_all(folder.path());
+    EXPECT_TRUE(layout.imagePiece(*photo.imageURL, 0, 300, 300, {}));
+    const std::optional<Piece> masked =
+        layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot));
+    ASSERT_TRUE(masked);
+    EXPECT_TRUE(layout.documentPiece(*document.imageURL));
+    // Only the mask that was asked for was made.
+    EXPECT_FALSE(layout.imagePiece(*shot.imageURL, 0, 300, 300, {}));
+    const std::vector<EmbeddedImage> images = embeddedImages(renderedAlone(layout, *masked));
+    ASSERT_EQ(images.size(), 1u);
+    vips::VImage drawn = vips::VImage::new_from_buffer(images[0].bytes.data(), images[0].bytes.size(), "");
+    EXPECT_LT(drawn.getpoint(20, 300 - 10)[0], 40);
+}
+
+} // namespace
+} // namespace orvanta
