@@ -63,10 +63,14 @@ void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// Shortest text that reads back as exactly the same double.
+// Shortest text that reads back as exactly the same double. Beyond the 64-bit integers the fixed form
+// would read as an integer too large to parse, so such values are written with an exponent.
 void appendNumber(std::string& out, double value) {
     std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const bool huge = std::fabs(value) >= 9.0e18;
+    auto [end, ec] = huge ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::scientific)
+                          : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     out.append(buffer.data(), ec == std::errc() ? end : buffer.data());
 }
 

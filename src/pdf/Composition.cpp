@@ -106,7 +106,7 @@ std::vector<Piece> Layout::cover(const std::map<std::string, int>& contentsPages
           std::pair{ItemKind::screenshot, "screenshot"}, std::pair{ItemKind::video, "video"},
           std::pair{ItemKind::document, "document"}, std::pair{ItemKind::email, "email"}}) {
         const auto count = std::count_if(input.items.begin(), input.items.end(),
-                                         [kind](const Evidence& item) { return item.kind == kind; });
+                                         [k = kind](const Evidence& item) { return item.kind == k; });
         if (count >= 1) {
             includes.push_back(plural(count, word));
         }

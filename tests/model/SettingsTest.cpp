@@ -92,6 +92,13 @@ TEST(Settings, DatesAreNumbersThatReadBackExactly) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->rangeEnd, settings.rangeEnd);
     EXPECT_EQ(decoded->rangeStart, settings.rangeStart);
+    // Far beyond any real date, but what decodes must encode into a form that decodes again.
+    for (double far : {8.1934446796637258e+19, -4.000000000000097e+20, 1e300, 5e-324}) {
+        settings.rangeStart = far;
+        const auto again = Settings::decode(settings.encode());
+        ASSERT_TRUE(again) << settings.encode();
+        EXPECT_EQ(again->rangeStart, far);
+    }
 }
 
 TEST(Settings, EveryFieldRoundTrips) {
