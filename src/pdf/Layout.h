@@ -4,7 +4,7 @@
 #include "model/Records.h"
 #include "model/Settings.h"
 #include "pdf/ExportInput.h"
-#include "platform/PdfPageDrawing.h"
+#include "platform/PdfDocument.h"
 #include "platform/Pictures.h"
 #include "platform/Typesetter.h"
 
@@ -208,7 +208,11 @@ public:
 private:
     std::shared_ptr<const PagePicture> makePicture(const std::filesystem::path& file,
                                                    const std::vector<TextBox>& mask);
-    std::shared_ptr<const platform::PdfFirstPage> documentPage(const std::filesystem::path& file);
+    struct DocumentPage {
+        std::shared_ptr<const platform::PdfDocument> document;
+        platform::PdfDocument::PageSize size;
+    };
+    std::optional<DocumentPage> documentPage(const std::filesystem::path& file);
 
     std::unordered_map<std::string, int> sourceNumbers_;
     std::vector<std::string> sourceOrder_;
@@ -220,7 +224,7 @@ private:
     // Pictures by file and mask, and first pages of documents by file, made once per export (null: the
     // file gives none).
     std::unordered_map<std::string, std::shared_ptr<const PagePicture>> pictures_;
-    std::unordered_map<std::string, std::shared_ptr<const platform::PdfFirstPage>> documents_;
+    std::unordered_map<std::string, std::optional<DocumentPage>> documents_;
 };
 
 } // namespace orvanta

@@ -189,29 +189,31 @@ std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, doubl
     return piece;
 }
 
-std::shared_ptr<const platform::PdfFirstPage> Layout::documentPage(const std::filesystem::path& file) {
+std::optional<Layout::DocumentPage> Layout::documentPage(const std::filesystem::path& file) {
     auto found = documents_.find(file.string());
     if (found == documents_.end()) {
-        std::optional<platform::PdfFirstPage> page = platform::PdfFirstPage::open(file);
-        found =
-            documents_
-                .emplace(file.string(),
-                         page ? std::make_shared<const platform::PdfFirstPage>(std::move(*page)) : nullptr)
-                .first;
+        std::optional<DocumentPage> page;
+        if (std::optional<platform::PdfDocument> document = platform::PdfDocument::open(file)) {
+            if (std::optional<platform::PdfDocument::PageSize> size = document->pageSize(0)) {
+                page =
+                    DocumentPage{std::make_shared<const platform::PdfDocument>(std::move(*document)), *size};
+            }
+        }
+        found = documents_.emplace(file.string(), std::move(page)).first;
     }
     return found->second;
 }
 
 std::optional<Piece> Layout::documentPiece(const std::filesystem::path& file) {
-    std::shared_ptr<const platform::PdfFirstPage> page = documentPage(file);
+    const std::optional<DocumentPage> page = documentPage(file);
     if (!page) {
         return std::nullopt;
     }
-    const DrawnSize drawn = drawnSize(page->width(), page->height(), 0.62 * columnWidth(), 360);
+    const DrawnSize drawn = drawnSize(page->size.width, page->size.height, 0.62 * columnWidth(), 360);
     const double left = margin + (columnWidth() - drawn.width) / 2;
     Piece piece;
     piece.height = drawn.height + 10;
-    piece.draw = [page, left, drawn](cairo_t* context, double top) {
+    piece.draw = [document = page->document, left, drawn](cairo_t* context, double top) {
         if (drawn.width <= 0 || drawn.height <= 0) {
             return;
         }
@@ -219,7 +221,7 @@ std::optional<Piece> Layout::documentPiece(const std::filesystem::path& file) {
         cairo_rectangle(context, left, top, drawn.width, drawn.height);
         cairo_set_source_rgb(context, 1, 1, 1);
         cairo_fill(context);
-        page->draw(context, left, top, drawn.width, drawn.height);
+        document->drawPage(0, context, left, top, drawn.width, drawn.height);
         cairo_rectangle(context, left, top, drawn.width, drawn.height);
         setColour(context, rule);
         cairo_set_line_width(context, 0.5);

@@ -4,6 +4,8 @@
 
 #include <poppler.h>
 
+#include <algorithm>
+
 namespace orvanta::platform {
 
 struct PdfDocument::Document {
@@ -73,6 +75,42 @@ std::optional<double> PdfDocument::creationDate() const {
         static_cast<double>(g_date_time_to_unix(created)) + g_date_time_get_microsecond(created) / 1e6;
     g_date_time_unref(created);
     return seconds;
+}
+
+std::optional<PdfDocument::PageSize> PdfDocument::pageSize(int index) const {
+    if (index < 0 || index >= pageCount()) {
+        return std::nullopt;
+    }
+    PopplerPage* page = poppler_document_get_page(document_->document, index);
+    if (!page) {
+        return std::nullopt;
+    }
+    // Poppler gives the crop box's size already turned by the page's rotation.
+    PageSize size;
+    poppler_page_get_size(page, &size.width, &size.height);
+    g_object_unref(page);
+    if (!(size.width > 0) || !(size.height > 0)) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+void PdfDocument::drawPage(int index, cairo_t* context, double x, double y, double width,
+                           double height) const {
+    const std::optional<PageSize> size = pageSize(index);
+    if (!size) {
+        return;
+    }
+    PopplerPage* page = poppler_document_get_page(document_->document, index);
+    const double scale = std::min(width / size->width, height / size->height);
+    cairo_save(context);
+    cairo_rectangle(context, x, y, width, height);
+    cairo_clip(context);
+    cairo_translate(context, x + (width - size->width * scale) / 2, y + (height - size->height * scale) / 2);
+    cairo_scale(context, scale, scale);
+    poppler_page_render_for_printing(page, context);
+    cairo_restore(context);
+    g_object_unref(page);
 }
 
 } // namespace orvanta::platform

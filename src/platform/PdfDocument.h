@@ -1,5 +1,8 @@
-// A PDF document read through Poppler: whether it opens, its pages' text and its creation date.
+// A PDF document read through Poppler: whether it opens, its pages' text, its creation date, and its
+// pages drawn as vectors into a cairo context.
 #pragma once
+
+#include <cairo.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +26,17 @@ public:
     std::string pageText(int index) const;
     // The creation-date attribute, in seconds since 1970-01-01 UTC; none when missing or unreadable.
     std::optional<double> creationDate() const;
+
+    // A page's size in points as it is shown: its crop box (the media box when it has none), width and
+    // height swapped when the page is turned by 90 or 270 degrees. None when the page is missing.
+    struct PageSize {
+        double width = 0;
+        double height = 0;
+    };
+    std::optional<PageSize> pageSize(int index) const;
+    // Draws the page into the rectangle (user space, y downwards) turned by its rotation, scaled to fit
+    // with its aspect kept and centred; nothing outside the rectangle is touched.
+    void drawPage(int index, cairo_t* context, double x, double y, double width, double height) const;
 
 private:
     struct Document;

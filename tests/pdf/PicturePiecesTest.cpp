@@ -280,6 +280,46 @@ TEST(PicturePieces, UnreadableFilesGiveNoPiece) {
     EXPECT_FALSE(layout.documentPiece(broken));
 }
 
+TEST(PicturePieces, UnreadablePictureLeavesTheMetaLineAlone) {
+    test::ScratchFolder folder;
+    writePicture(folder / "good.jpg", 640, 480);
+    writePicture(folder / "screen.png", 300, 600);
+    folder.write("broken.jpg", "not a picture");
+    ExportInput input;
+    input.settings.hiddenText = "Robin";
+    input.files["f1"] = FileRecord{"good.jpg", "f1", 1};
+    Evidence photo;
+    photo.kind = ItemKind::photo;
+    photo.date = test::utc(2024, 3, 5, 15, 7);
+    photo.fileID = "f1";
+    photo.position = 1;
+    photo.imageURL = folder / "good.jpg";
+    Evidence broken = photo;
+    broken.imageURL = folder / "broken.jpg";
+    Evidence shot = broken;
+    shot.kind = ItemKind::screenshot;
+    shot.textBoxes = {{"call Robin", 0, 0.5, 0.5, 0.1}};
+    input.items = {photo, broken, shot};
+
+    Layout layout(input);
+    layout.preparePictures();
+    const std::vector<Piece> drawn = layout.render(photo);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const Evidence& item : {broken, shot}) {
+        const std::vector<Piece> alone = layout.render(item);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].height, drawn[0].height + 8);
+        const std::string pdf = layout.render(layout.pages(alone).pages);
+        EXPECT_TRUE(embeddedImages(pdf).empty());
+        const std::string text = test::PdfReading(pdf).pageText(0);
+        EXPECT_NE(text.find(item.kind == ItemKind::photo
+                                ? "Photo · 3:07 PM · Source 1"
+                                : "Screenshot · 3:07 PM · Source 1 · 1 line covered"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST(PicturePieces, PicturesAreMadeOnceBeforePagination) {
     test::ScratchFolder folder;
     writePicture(folder / "photo.jpg", 640, 480);

@@ -1,6 +1,8 @@
-#include "platform/PdfPageDrawing.h"
+#include "platform/PdfDocument.h"
 
+#include "TestSupport.h"
 #include <cairo-pdf.h>
+
 #include <gtest/gtest.h>
 #include <poppler.h>
 #include <qpdf/QPDF.hh>
@@ -8,7 +10,6 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace orvanta {
@@ -23,16 +24,10 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 
 class PdfPageDrawingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("orvanta-pdfpage-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // A one-page document of the size: a black square of 100 points in the lower-left corner of the
-    // page (as PDF coordinates count) and a line of text, then rewritten with the extra page keys.
-    fs::path document(const std::string& name, double width, double height, const std::string& pageKeys = "",
-                      const std::string& password = "") {
+    // page (as PDF coordinates count) and a line of text, with the extra page keys.
+    fs::path document(const std::string& name, double width, double height,
+                      const std::string& pageKeys = "") {
         std::string bytes;
         cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, width, height);
         cairo_t* context = cairo_create(surface);
@@ -55,21 +50,17 @@ protected:
         }
         const fs::path file = folder / name;
         QPDFWriter writer(pdf, file.c_str());
-        if (!password.empty()) {
-            writer.setR6EncryptionParameters(password.c_str(), "owner", true, true, true, true, true, true,
-                                             qpdf_r3p_full, true);
-        }
         writer.write();
         return file;
     }
 
     // Draws the page into a white 200 x 200 image at (20, 30) with the size given.
-    static cairo_surface_t* drawn(const platform::PdfFirstPage& page, double width, double height) {
+    static cairo_surface_t* drawn(const platform::PdfDocument& document, double width, double height) {
         cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 200);
         cairo_t* context = cairo_create(image);
         cairo_set_source_rgb(context, 1, 1, 1);
         cairo_paint(context);
-        page.draw(context, 20, 30, width, height);
+        document.drawPage(0, context, 20, 30, width, height);
         cairo_destroy(context);
         cairo_surface_flush(image);
         return image;
@@ -82,15 +73,17 @@ protected:
         return (pixel & 0xFFFFFF) < 0x404040;
     }
 
-    fs::path folder;
+    test::ScratchFolder folder{"orvanta-pdfpage"};
 };
 
 TEST_F(PdfPageDrawingTest, RotatedPageIsMeasuredAndDrawnAsShown) {
     // Turned by 90 degrees clockwise the page is landscape and its lower-left corner comes to the top left.
-    const auto page = platform::PdfFirstPage::open(document("turned.pdf", 612, 792, "<< /Rotate 90 >>"));
+    const auto page = platform::PdfDocument::open(document("turned.pdf", 612, 792, "<< /Rotate 90 >>"));
     ASSERT_TRUE(page);
-    EXPECT_DOUBLE_EQ(page->width(), 792);
-    EXPECT_DOUBLE_EQ(page->height(), 612);
+    ASSERT_TRUE(page->pageSize(0));
+    EXPECT_DOUBLE_EQ(page->pageSize(0)->width, 792);
+    EXPECT_DOUBLE_EQ(page->pageSize(0)->height, 612);
+    EXPECT_FALSE(page->pageSize(1));
     // 792 x 612 into 158.4 x 122.4: scale 0.2, the square 20 x 20 at the rectangle's top left.
     cairo_surface_t* image = drawn(*page, 158.4, 122.4);
     EXPECT_TRUE(black(image, 25, 35));
@@ -104,10 +97,10 @@ TEST_F(PdfPageDrawingTest, RotatedPageIsMeasuredAndDrawnAsShown) {
 TEST_F(PdfPageDrawingTest, CropBoxIsThePageAndAspectIsKept) {
     // Only the crop box from (0, 0) to (300, 400) counts; drawn into a square it is centred across.
     const auto page =
-        platform::PdfFirstPage::open(document("cropped.pdf", 595, 842, "<< /CropBox [0 0 300 400] >>"));
+        platform::PdfDocument::open(document("cropped.pdf", 595, 842, "<< /CropBox [0 0 300 400] >>"));
     ASSERT_TRUE(page);
-    EXPECT_DOUBLE_EQ(page->width(), 300);
-    EXPECT_DOUBLE_EQ(page->height(), 400);
+    EXPECT_DOUBLE_EQ(page->pageSize(0)->width, 300);
+    EXPECT_DOUBLE_EQ(page->pageSize(0)->height, 400);
     // Scale 0.4: 120 x 160 centred in 160 x 160, from x 40; the square (lower left) 40 x 40 at the bottom.
     cairo_surface_t* image = drawn(*page, 160, 160);
     EXPECT_TRUE(black(image, 20 + 20 + 5, 30 + 160 - 5));
@@ -117,12 +110,12 @@ TEST_F(PdfPageDrawingTest, CropBoxIsThePageAndAspectIsKept) {
 }
 
 TEST_F(PdfPageDrawingTest, PageIsDrawnAsVectors) {
-    const auto page = platform::PdfFirstPage::open(document("statement.pdf", 595, 842));
+    const auto page = platform::PdfDocument::open(document("statement.pdf", 595, 842));
     ASSERT_TRUE(page);
     std::string bytes;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 595, 842);
     cairo_t* context = cairo_create(surface);
-    page->draw(context, 100, 100, 254, 360);
+    page->drawPage(0, context, 100, 100, 254, 360);
     cairo_destroy(context);
     cairo_surface_destroy(surface);
 
@@ -139,19 +132,6 @@ TEST_F(PdfPageDrawingTest, PageIsDrawnAsVectors) {
     g_object_unref(first);
     g_object_unref(written);
     g_bytes_unref(data);
-}
-
-TEST_F(PdfPageDrawingTest, FilesWithoutAReadableFirstPageOpenNot) {
-    std::ofstream(folder / "damaged.pdf") << "%PDF-1.7\nthis is not really a document";
-    EXPECT_FALSE(platform::PdfFirstPage::open(folder / "damaged.pdf"));
-    EXPECT_FALSE(platform::PdfFirstPage::open(folder / "missing.pdf"));
-    EXPECT_FALSE(platform::PdfFirstPage::open(document("locked.pdf", 595, 842, "", "secret")));
-
-    QPDF empty;
-    empty.emptyPDF();
-    const fs::path noPages = folder / "empty.pdf";
-    QPDFWriter(empty, noPages.c_str()).write();
-    EXPECT_FALSE(platform::PdfFirstPage::open(noPages));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "platform/Pictures.h"
 #include "platform/Vips.h"
 
+#include "TestSupport.h"
 #include <cairo-pdf.h>
+
 #include <gtest/gtest.h>
 #include <poppler.h>
 #include <qpdf/QPDF.hh>
@@ -10,7 +12,6 @@
 #include <vips/vips8>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -76,15 +77,14 @@ TEST(PictureDrawing, BytesGoIntoThePdfAsTheyAreAtTheRectangle) {
 TEST(PictureDrawing, PixelsAreDrawnIntoTheRectangle) {
     platform::startVips();
     // Red on the left half, blue on the right.
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("orvanta-halves-" + std::to_string(::getpid()) + ".png");
+    const test::ScratchFolder folder("orvanta-halves");
+    const std::filesystem::path file = folder / "halves.png";
     vips::VImage blue = vips::VImage::black(20, 10, vips::VImage::option()->set("bands", 3))
                             .new_from_image(std::vector<double>{0, 0, 255});
     blue.insert(blue.new_from_image(std::vector<double>{255, 0, 0}).crop(0, 0, 10, 10), 0, 0)
         .cast(VIPS_FORMAT_UCHAR)
         .pngsave(file.c_str());
     const std::optional<platform::Picture> picture = platform::thumbnail(file, 1600);
-    std::filesystem::remove(file);
     ASSERT_TRUE(picture);
 
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);

@@ -1,6 +1,8 @@
 #include "platform/Pictures.h"
 #include "platform/Vips.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
@@ -14,12 +16,7 @@ namespace fs = std::filesystem;
 
 class PicturesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::startVips();
-        folder = fs::temp_directory_path() / ("orvanta-pictures-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { platform::startVips(); }
 
     // A picture of the size, red at the top-left corner, blue elsewhere.
     static vips::VImage marked(int width, int height) {
@@ -36,7 +33,7 @@ protected:
         return std::abs(pixel[0] - r) < 40 && std::abs(pixel[1] - g) < 40 && std::abs(pixel[2] - b) < 40;
     }
 
-    fs::path folder;
+    test::ScratchFolder folder{"orvanta-pictures"};
 };
 
 TEST_F(PicturesTest, ThumbnailIsUprightAndAtMostTheBound) {
