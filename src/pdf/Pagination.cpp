@@ -40,4 +40,13 @@ Layout::Pagination Layout::pages(std::vector<Piece> pieces) const {
     return result;
 }
 
+Layout::Pagination Layout::paginate(const std::map<std::string, int>& contentsPages) {
+    std::vector<Piece> pieces = cover(contentsPages);
+    for (std::vector<Piece> part : {timeline(), appendix()}) {
+        pieces.insert(pieces.end(), std::make_move_iterator(part.begin()),
+                      std::make_move_iterator(part.end()));
+    }
+    return pages(std::move(pieces));
+}
+
 } // namespace orvanta

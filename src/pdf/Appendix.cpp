@@ -1,0 +1,118 @@
+#include "pdf/ByteCount.h"
+#include "pdf/Layout.h"
+
+#include "model/Selection.h"
+#include "model/Text.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+void append(std::vector<Piece>& pieces, std::vector<Piece> more) {
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+// Non-empty lines of the hidden text, split at line feed, carriage return, next line, line separator and
+// paragraph separator.
+std::int64_t phraseCount(std::string_view hidden) {
+    std::int64_t count = 0;
+    std::size_t start = 0;
+    auto finish = [&](std::size_t end) {
+        if (!trimmedHorizontal(hidden.substr(start, end - start)).empty()) {
+            ++count;
+        }
+    };
+    for (std::size_t i = 0; i < hidden.size();) {
+        std::size_t length = 0;
+        if (hidden[i] == '\n' || hidden[i] == '\r') {
+            length = 1;
+        } else if (hidden.substr(i, 2) == "\xC2\x85") {
+            length = 2;
+        } else if (hidden.substr(i, 3) == "\xE2\x80\xA8" || hidden.substr(i, 3) == "\xE2\x80\xA9") {
+            length = 3;
+        }
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        finish(i);
+        i += length;
+        start = i;
+    }
+    finish(hidden.size());
+    return count;
+}
+
+} // namespace
+
+std::vector<Piece> Layout::appendix() {
+    std::vector<Piece> pieces = paragraph("How this file was prepared", 16, ink, true, false, 0, 10);
+    pieces.front().breakBefore = true;
+    pieces.front().marker = "appendix";
+
+    const auto estimated = std::count_if(input.items.begin(), input.items.end(),
+                                         [](const Evidence& item) { return item.dateIsEstimated; });
+    std::string dates = "Times are shown exactly as written in each source, without time-zone conversion.";
+    if (estimated >= 1) {
+        dates +=
+            " " + std::to_string(estimated) +
+            " item(s) have no recorded date and use the date in the file name or the file’s own date; they "
+            "are marked “date estimated”.";
+    }
+    const std::int64_t phrases = phraseCount(s.hiddenText);
+    const std::string hidden = phrases == 0 ? "No text was hidden."
+                                            : std::to_string(phrases) +
+                                                  " word(s) or phrase(s) were replaced with [REDACTED] in "
+                                                  "this file; the original wording is not "
+                                                  "present in it. In screenshots, lines where on-device text "
+                                                  "recognition found them are covered "
+                                                  "in black in the image itself; recognition can miss text. "
+                                                  "Photos, videos and documents are shown "
+                                                  "as they are.";
+    const std::string references =
+        "“Source 3, entry 12” points at the source file listed below and the position in it: the line number "
+        "in "
+        "text exports, the row in spreadsheets, and the message number in Telegram, Messenger and Instagram "
+        "exports. Messenger and Instagram store times in UTC; they are shown in " +
+        replaceAll(s.timeZoneID, "_", " ") + " time.";
+    const std::pair<std::string_view, std::string> paragraphs[] = {
+        {"Selection", Selection::samplingNote(s)},
+        {"Dates and times", dates},
+        {"Hidden text", hidden},
+        {"Source references", references},
+        {"Original files",
+         "The applicant’s original files were read but never changed. Each is listed below with its SHA-256 "
+         "fingerprint, which identifies the exact file that was used. A fingerprint does not prove who made "
+         "a "
+         "file or that it was not edited before."},
+    };
+    for (const auto& [title, body] : paragraphs) {
+        std::vector<Piece> heading = paragraph(title, 10.5, ink, true, false, 0, 2);
+        heading.back().keepWithNext = true;
+        append(pieces, std::move(heading));
+        append(pieces, paragraph(body, 10, ink, false, false, 0, 12));
+    }
+
+    std::vector<Piece> heading = paragraph("Source files", 13, ink, true, false, 0, 6);
+    heading.back().keepWithNext = true;
+    append(pieces, std::move(heading));
+    for (std::size_t i = 0; i < sourceOrder_.size(); ++i) {
+        const auto record = input.files.find(sourceOrder_[i]);
+        if (record == input.files.end()) {
+            continue;
+        }
+        std::vector<Piece> source =
+            paragraph("Source " + std::to_string(i + 1) + " · " + redact(record->second.path), 9.5, ink, true,
+                      false, 0, 1);
+        source.back().keepWithNext = true;
+        append(pieces, std::move(source));
+        append(pieces,
+               paragraph("SHA-256 " + record->second.sha256 + " · " + fileByteCount(record->second.bytes), 8,
+                         muted, false, false, 0, 7));
+    }
+    return pieces;
+}
+
+} // namespace orvanta
