@@ -4,5 +4,6 @@
 #include "model/ChatTableReader.h"
 #include "model/Dates.h"
 #include "model/EmailReader.h"
+#include "model/TelegramReader.h"
 #include "model/TextHelpers.h"
 #include "model/WhatsAppReader.h"

@@ -380,6 +380,13 @@ bool ReusableMatcher::find(std::string_view text) {
     return matcher_->find(status) && U_SUCCESS(status);
 }
 
+bool ReusableMatcher::matches(std::string_view text) {
+    text_ = toUnicode(text);
+    matcher_->reset(text_);
+    UErrorCode status = U_ZERO_ERROR;
+    return matcher_->matches(status) && U_SUCCESS(status);
+}
+
 bool ReusableMatcher::took(std::int32_t index) const {
     UErrorCode status = U_ZERO_ERROR;
     return matcher_->start(index, status) >= 0 && U_SUCCESS(status);

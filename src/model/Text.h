@@ -82,6 +82,8 @@ public:
 
     // A match anywhere in the text (the pattern's anchors decide where).
     bool find(std::string_view text);
+    // A match of the whole text.
+    bool matches(std::string_view text);
     // Whether group `index` took part in the last match.
     bool took(std::int32_t index) const;
     // The text of group `index` of the last match; empty when it took no part.
