@@ -1,0 +1,31 @@
+// The Messenger and Instagram look test, reader and text repair over arbitrary bytes.
+#include "model/Importer.h"
+
+#include <simdjson.h>
+#include <unicode/timezone.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("America/New_York"));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    orvanta::Importer::isMeta(bytes);
+    orvanta::Importer::fixMeta(bytes);
+    try {
+        const auto file = orvanta::Importer::meta(bytes, "f", *zone);
+        std::int64_t previous = 0;
+        for (const auto& item : file.items) {
+            // Positions count up from the last element.
+            if (item.position <= previous) {
+                __builtin_trap();
+            }
+            previous = item.position;
+        }
+    } catch (const orvanta::EvidenceError&) {
+    } catch (const simdjson::simdjson_error&) {
+    }
+    return 0;
+}
