@@ -4,6 +4,7 @@
 #include "model/ChatTableReader.h"
 #include "model/Dates.h"
 #include "model/EmailReader.h"
+#include "model/LineReader.h"
 #include "model/MetaReader.h"
 #include "model/TelegramReader.h"
 #include "model/TextHelpers.h"
