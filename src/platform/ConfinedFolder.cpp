@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cstdint>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -25,10 +26,15 @@ int openFolderAt(int parent, const std::string& name) {
     return fd;
 }
 
-std::string temporaryName(const std::string& name) {
-    static std::atomic<unsigned long> counter{0};
-    return ".orvanta-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-           name.substr(0, 64);
+// Unguessable, so that no entry of an archive can name a file that is still being written.
+std::string temporaryName() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name = ".orvanta-";
+    for (std::uint64_t value = generator(), i = 0; i < 16; ++i, value >>= 4) {
+        name += hex[value & 0xF];
+    }
+    return name + ".part";
 }
 
 } // namespace
@@ -47,45 +53,54 @@ ConfinedFolder::~ConfinedFolder() {
     }
 }
 
-ConfinedFolder::NewFile ConfinedFolder::create(std::string_view relative) const {
-    const std::filesystem::path shown = root_ / std::filesystem::path(std::string(relative));
+ConfinedFolder::NewFile ConfinedFolder::create() const {
+    NewFile file;
+    file.folder_ = folder_;
+    for (int attempt = 0; attempt < 100 && file.file_ < 0; ++attempt) {
+        file.name_ = temporaryName();
+        do {
+            file.file_ = ::openat(folder_, file.name_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        } while (file.file_ < 0 && errno == EINTR);
+        if (file.file_ < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (file.file_ < 0) {
+        fail("Cannot create file", root_ / file.name_, errno);
+    }
+    return file;
+}
+
+ConfinedFolder::Place ConfinedFolder::place(std::string_view relative) const {
+    Place place;
+    place.shown_ = root_ / std::filesystem::path(std::string(relative));
     int current = ::dup(folder_);
     if (current < 0) {
         fail("Cannot open folder", root_, errno);
     }
-    // Walk the folder components with descriptors, never by full path.
+    // Walk the folders with descriptors, never by full path.
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = relative.find('/', start);
-        const std::string component(
+        std::string component(
             relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (component.empty() || component == "." || component == ".." ||
             component.find('\0') != std::string::npos) {
             ::close(current);
-            fail("Invalid path", shown, EINVAL);
+            fail("Invalid path", place.shown_, EINVAL);
         }
         if (slash == std::string_view::npos) {
-            const std::string temporary = temporaryName(component);
-            int file;
-            do {
-                file = ::openat(current, temporary.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            } while (file < 0 && errno == EINTR);
-            if (file < 0) {
-                const int error = errno;
-                ::close(current);
-                fail("Cannot create file", shown, error);
-            }
-            NewFile result(current, temporary, component, shown);
-            result.file_ = file;
-            return result;
+            place.folder_ = current;
+            place.name_ = std::move(component);
+            return place;
         }
         int next = openFolderAt(current, component);
         if (next < 0 && errno == ENOENT) {
             if (::mkdirat(current, component.c_str(), 0755) != 0 && errno != EEXIST) {
                 const int error = errno;
                 ::close(current);
-                fail("Cannot create folder", shown, error);
+                fail("Cannot create folder", place.shown_, error);
             }
             next = openFolderAt(current, component);
         }
@@ -93,7 +108,7 @@ ConfinedFolder::NewFile ConfinedFolder::create(std::string_view relative) const 
             // ELOOP for a symbolic link, ENOTDIR for a file.
             const int error = errno;
             ::close(current);
-            fail("Cannot create folder", shown, error);
+            fail("Cannot create folder", place.shown_, error);
         }
         ::close(current);
         current = next;
@@ -101,28 +116,30 @@ ConfinedFolder::NewFile ConfinedFolder::create(std::string_view relative) const 
     }
 }
 
-ConfinedFolder::NewFile::NewFile(int folder, std::string temporary, std::string name,
-                                 std::filesystem::path shown)
-    : folder_(folder), temporary_(std::move(temporary)), name_(std::move(name)), shown_(std::move(shown)) {}
+void ConfinedFolder::put(NewFile& file, const Place& place) const {
+    if (::close(std::exchange(file.file_, -1)) != 0) {
+        fail("Cannot write file", place.shown_, errno);
+    }
+    // Renaming replaces a file or a link in place; it never writes through a link.
+    if (::renameat(folder_, file.name_.c_str(), place.folder_, place.name_.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder_, file.name_.c_str(), 0);
+        fail("Cannot write file", place.shown_, error);
+    }
+    file.name_.clear();
+}
 
 ConfinedFolder::NewFile::NewFile(NewFile&& other) noexcept
     : folder_(std::exchange(other.folder_, -1)), file_(std::exchange(other.file_, -1)),
-      temporary_(std::move(other.temporary_)), name_(std::move(other.name_)),
-      shown_(std::move(other.shown_)) {}
+      name_(std::move(other.name_)) {}
 
 ConfinedFolder::NewFile::~NewFile() {
-    discard();
-}
-
-void ConfinedFolder::NewFile::discard() noexcept {
     if (file_ >= 0) {
         ::close(file_);
-        ::unlinkat(folder_, temporary_.c_str(), 0);
-        file_ = -1;
     }
-    if (folder_ >= 0) {
-        ::close(folder_);
-        folder_ = -1;
+    // Whatever was not placed goes away (after a failed close too).
+    if (folder_ >= 0 && !name_.empty()) {
+        ::unlinkat(folder_, name_.c_str(), 0);
     }
 }
 
@@ -133,23 +150,19 @@ void ConfinedFolder::NewFile::write(std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            fail("Cannot write file", shown_, errno);
+            fail("Cannot write file", name_, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
-void ConfinedFolder::NewFile::commit() {
-    if (::close(std::exchange(file_, -1)) != 0) {
-        const int error = errno;
-        ::unlinkat(folder_, temporary_.c_str(), 0);
-        fail("Cannot write file", shown_, error);
-    }
-    // Renaming replaces a file or a link in place; it never writes through a link.
-    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder_, temporary_.c_str(), 0);
-        fail("Cannot write file", shown_, error);
+ConfinedFolder::Place::Place(Place&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)), name_(std::move(other.name_)),
+      shown_(std::move(other.shown_)) {}
+
+ConfinedFolder::Place::~Place() {
+    if (folder_ >= 0) {
+        ::close(folder_);
     }
 }
 

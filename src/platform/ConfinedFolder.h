@@ -15,9 +15,7 @@ public:
     ConfinedFolder(const ConfinedFolder&) = delete;
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
-    // A file being written. Its bytes go to a hidden temporary file beside the target, which
-    // replaces the target (a file, or a symbolic link without touching what it points to) on
-    // commit; without a commit nothing changes at the target.
+    // A hidden file being written directly in the folder; removed unless it is placed.
     class NewFile {
     public:
         NewFile(NewFile&& other) noexcept;
@@ -25,25 +23,44 @@ public:
         NewFile(const NewFile&) = delete;
         ~NewFile();
 
+        // Throws std::filesystem::filesystem_error.
         void write(std::string_view bytes);
-        void commit();
 
     private:
         friend class ConfinedFolder;
-        NewFile(int folder, std::string temporary, std::string name, std::filesystem::path shown);
-        void discard() noexcept;
+        NewFile() = default;
 
         int folder_ = -1;
         int file_ = -1;
-        std::string temporary_;
+        std::string name_;
+    };
+
+    // The folder that will hold a relative path of plain components (no ".", ".." or empty ones),
+    // with the missing folders on the way created. A component that exists as a symbolic link is
+    // never followed: it fails like a component that is not a folder.
+    class Place {
+    public:
+        Place(Place&& other) noexcept;
+        Place& operator=(Place&&) = delete;
+        Place(const Place&) = delete;
+        ~Place();
+
+    private:
+        friend class ConfinedFolder;
+        Place() = default;
+
+        int folder_ = -1;
         std::string name_;
         std::filesystem::path shown_;
     };
 
-    // A new file at a relative path of plain components (no ".", ".." or empty ones), creating the
-    // missing folders on the way. A component that exists as a symbolic link is never followed: it
-    // fails like a component that is not a folder. Throws std::filesystem::filesystem_error.
-    NewFile create(std::string_view relative) const;
+    // Both throw std::filesystem::filesystem_error; safe to call from several threads.
+    NewFile create() const;
+    Place place(std::string_view relative) const;
+
+    // Moves the written file to its place, replacing a file there, or a symbolic link without
+    // touching what it points to. Throws std::filesystem::filesystem_error.
+    void put(NewFile& file, const Place& place) const;
 
 private:
     std::filesystem::path root_;

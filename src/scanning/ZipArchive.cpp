@@ -5,6 +5,13 @@
 #include "platform/Inflate.h"
 #include "scanning/RecordStep.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace orvanta {
 
 namespace {
@@ -22,6 +29,8 @@ constexpr std::int64_t kMaxRatio = 1032;
 constexpr std::int64_t kRatioSlack = 64 * 1024;
 // Output piece of a streamed extraction.
 constexpr std::size_t kChunk = 1 << 20;
+// Threads that unpack entries at once.
+constexpr std::size_t kMaxWorkers = 8;
 
 std::uint32_t u16(std::string_view data, std::int64_t offset) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + offset;
@@ -132,10 +141,49 @@ std::string ZipArchive::contents(const Entry& entry) const {
     }
 }
 
+void ZipArchive::unpackTo(const Entry& entry, platform::ConfinedFolder::NewFile& file) const {
+    const std::string_view bytes = stored(entry);
+    switch (entry.method) {
+    case 8:
+        if (entry.size >= 1) {
+            if (!plausibleSize(entry)) {
+                cannotUnpack(entry);
+            }
+            const auto size = static_cast<std::size_t>(entry.size);
+            const std::size_t delivered = platform::inflateRaw(
+                bytes, size, [&file](std::string_view piece) { file.write(piece); }, kChunk);
+            if (delivered != size) {
+                cannotUnpack(entry);
+            }
+        }
+        return;
+    case 0:
+        for (std::size_t offset = 0; offset < bytes.size(); offset += kChunk) {
+            file.write(bytes.substr(offset, kChunk));
+        }
+        return;
+    default:
+        throw EvidenceError(entry.path + " uses a ZIP compression Orvanta does not read.");
+    }
+}
+
+namespace {
+
+struct Job {
+    const ZipArchive::Entry* entry = nullptr;
+    std::string relative;
+    std::optional<platform::ConfinedFolder::NewFile> file;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+} // namespace
+
 void ZipArchive::extract(const std::filesystem::path& destination) const {
     const std::string root = Scanner::standardized(destination).string();
     const std::string prefix = root + "/";
-    std::unique_ptr<platform::ConfinedFolder> folder;
+    std::optional<platform::ConfinedFolder> folder; // outlives the jobs' files
+    std::vector<Job> jobs;
     for (const Entry& entry : entries_) {
         if (entry.path.ends_with('/') || entry.path.starts_with("__MACOSX")) {
             continue;
@@ -149,34 +197,95 @@ void ZipArchive::extract(const std::filesystem::path& destination) const {
         if (!target.starts_with(prefix)) {
             continue;
         }
-        if (!folder) {
-            folder = std::make_unique<platform::ConfinedFolder>(root);
+        jobs.push_back({&entry, target.substr(prefix.size()), std::nullopt, nullptr, false});
+    }
+    if (jobs.empty()) {
+        return;
+    }
+    folder.emplace(root);
+
+    // Entries are unpacked on several threads, each into a hidden file of its own, and put in place
+    // one by one in directory order, so that the outcome is that of writing them in turn: a later
+    // entry replaces an earlier one, and the first failure leaves exactly the entries before it.
+    const auto unpack = [&](Job& job) {
+        try {
+            auto file = folder->create();
+            unpackTo(*job.entry, file);
+            job.file.emplace(std::move(file));
+        } catch (...) {
+            job.error = std::current_exception();
         }
-        auto file = folder->create(std::string_view(target).substr(prefix.size()));
-        const std::string_view bytes = stored(entry);
-        switch (entry.method) {
-        case 8:
-            if (entry.size >= 1) {
-                if (!plausibleSize(entry)) {
-                    cannotUnpack(entry);
-                }
-                const auto size = static_cast<std::size_t>(entry.size);
-                const std::size_t delivered = platform::inflateRaw(
-                    bytes, size, [&file](std::string_view piece) { file.write(piece); }, kChunk);
-                if (delivered != size) {
-                    cannotUnpack(entry);
-                }
-            }
-            break;
-        case 0:
-            for (std::size_t offset = 0; offset < bytes.size(); offset += kChunk) {
-                file.write(bytes.substr(offset, kChunk));
-            }
-            break;
-        default:
-            throw EvidenceError(entry.path + " uses a ZIP compression Orvanta does not read.");
+    };
+    const auto commit = [&](Job& job) {
+        const auto place = folder->place(job.relative); // folders first, as for one entry at a time
+        if (job.error) {
+            std::rethrow_exception(job.error);
         }
-        file.commit();
+        folder->put(*job.file, place);
+        job.file.reset();
+    };
+    const std::size_t workers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers, jobs.size()});
+    if (workers <= 1) {
+        for (Job& job : jobs) {
+            unpack(job);
+            commit(job);
+        }
+        return;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::size_t committed = 0;
+    bool stop = false;
+    const std::size_t window = 2 * workers; // hidden files waiting at most
+    std::vector<std::jthread> threads;
+    struct Stop {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Stop() {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+        }
+    } stopWorkers{mutex, changed, stop}; // before the threads are joined, also when unwinding
+    for (std::size_t i = 0; i < workers; ++i) {
+        threads.emplace_back([&] {
+            while (true) {
+                std::size_t index;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock,
+                                 [&] { return stop || next >= jobs.size() || next < committed + window; });
+                    if (stop || next >= jobs.size()) {
+                        return;
+                    }
+                    index = next++;
+                }
+                unpack(jobs[index]);
+                {
+                    const std::lock_guard lock(mutex);
+                    jobs[index].done = true;
+                }
+                changed.notify_all();
+            }
+        });
+    }
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return jobs[index].done; });
+        }
+        commit(jobs[index]);
+        {
+            const std::lock_guard lock(mutex);
+            committed = index + 1;
+        }
+        changed.notify_all();
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/MappedFile.h"
 
 #include <cstdint>
@@ -37,15 +38,18 @@ public:
     // The entry's unpacked bytes. Throws EvidenceError.
     std::string contents(const Entry& entry) const;
 
-    // Writes every file entry below the destination, streaming each one in bounded pieces. Entries
-    // that would land outside the destination are skipped; nothing is written through a symbolic
-    // link. Throws the first failure; what was written before it stays.
+    // Writes every file entry below the destination, streaming each one in bounded pieces (several
+    // entries at once, with the result of writing them in turn). Entries that would land outside the
+    // destination are skipped; nothing is written through a symbolic link. Throws the first failure;
+    // the entries before it stay in place.
     void extract(const std::filesystem::path& destination) const;
 
 private:
     static std::vector<Entry> readDirectory(std::string_view data);
     // The entry's stored bytes, after the local header checks.
     std::string_view stored(const Entry& entry) const;
+    // Streams the entry's unpacked bytes into the file.
+    void unpackTo(const Entry& entry, platform::ConfinedFolder::NewFile& file) const;
 
     std::shared_ptr<const platform::MappedFile> file_;
     std::string_view data_;

@@ -247,3 +247,33 @@ TEST(ZipArchive, FirstFailureEndsExtraction) {
               "m.txt uses a ZIP compression Orvanta does not read.");
     EXPECT_EQ(filesBelow(destination), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
+
+TEST(ZipArchive, ManyEntriesKeepTheOrderOfWriting) {
+    const test::ScratchFolder scratch("orvanta-zip");
+    const fs::path destination = scratch.path() / "out";
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 60; ++i) {
+        // Large and small entries alternate, so that later ones finish first.
+        members.emplace_back("same.txt", std::string(i % 2 ? 10 : 400000, char('a' + i % 26)), 8);
+        members.emplace_back("file-" + std::to_string(i) + ".txt", std::to_string(i), 0);
+    }
+    ZipArchive(zipArchive(members)).extract(destination);
+    EXPECT_TRUE(readFile(destination / "same.txt") == std::string(10, char('a' + 59 % 26)));
+    EXPECT_EQ(filesBelow(destination).size(), 61u);
+
+    // A failure in the middle leaves exactly the entries before it, and no hidden files.
+    const fs::path second = scratch.path() / "second";
+    members[70].method = 12;
+    members[70].stored = "stored";
+    EXPECT_EQ(message([&] { ZipArchive(zipArchive(members)).extract(second); }),
+              members[70].name + " uses a ZIP compression Orvanta does not read.");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 35; ++i) {
+        expected.push_back("file-" + std::to_string(i) + ".txt");
+    }
+    expected.push_back("same.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesBelow(second), expected);
+    // The last same.txt before the failure is entry 34 (large).
+    EXPECT_TRUE(readFile(second / "same.txt") == std::string(400000, char('a' + 34 % 26)));
+}
