@@ -165,12 +165,15 @@ std::vector<std::string> Layout::months(const std::vector<Evidence>& items) {
     return {keys.begin(), keys.end()};
 }
 
-std::vector<Layout::Section> Layout::sections() const {
+namespace {
+
+std::vector<Layout::Section> makeSections(const std::vector<Evidence>& items, Arrangement arrangement) {
+    using Section = Layout::Section;
     std::vector<Section> result;
-    if (s.arrangement == Arrangement::byDate) {
+    if (arrangement == Arrangement::byDate) {
         // Each item's month once; the sections come out in ascending month order.
         std::map<std::string, std::vector<Evidence>> byMonth;
-        for (const Evidence& item : input.items) {
+        for (const Evidence& item : items) {
             byMonth[monthKey(item.date)].push_back(item);
         }
         for (auto& [key, items] : byMonth) {
@@ -180,7 +183,7 @@ std::vector<Layout::Section> Layout::sections() const {
     }
     for (const TypeGroup& group : kTypeGroups) {
         Section section{std::string(group.title), std::string(group.title), {}};
-        std::copy_if(input.items.begin(), input.items.end(), std::back_inserter(section.items), group.holds);
+        std::copy_if(items.begin(), items.end(), std::back_inserter(section.items), group.holds);
         if (!section.items.empty()) {
             result.push_back(std::move(section));
         }
@@ -188,10 +191,19 @@ std::vector<Layout::Section> Layout::sections() const {
     return result;
 }
 
+} // namespace
+
+const std::vector<Layout::Section>& Layout::sections() {
+    if (!sections_) {
+        sections_ = makeSections(input.items, s.arrangement);
+    }
+    return *sections_;
+}
+
 std::vector<Piece> Layout::timeline() {
     std::vector<Piece> pieces;
     const bool byType = s.arrangement == Arrangement::byType;
-    const std::vector<Section> all = sections();
+    const std::vector<Section>& all = sections();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Section& section = all[i];
         std::vector<Piece> heading = paragraph(section.title, 16, ink, true, false, 0, 6);
@@ -203,7 +215,7 @@ std::vector<Piece> Layout::timeline() {
         std::string lastDay;
         for (const Evidence& item : section.items) {
             if (byType) {
-                if (std::string month = monthKey(item.date); month != lastMonth) {
+                if (std::string month = dateText("yyyy-MM", item.date); month != lastMonth) {
                     std::vector<Piece> subheading =
                         paragraph(monthTitle(item.date), 12, muted, true, false, 0, 2);
                     subheading.back().keepWithNext = true;
@@ -211,8 +223,7 @@ std::vector<Piece> Layout::timeline() {
                     lastMonth = std::move(month);
                 }
             }
-            if (std::string day = Importer::formatter("EEEE, MMMM d, yyyy").format(item.date);
-                day != lastDay) {
+            if (std::string day = dateText("EEEE, MMMM d, yyyy", item.date); day != lastDay) {
                 pieces.push_back(daySeparator(day));
                 lastDay = std::move(day);
             }

@@ -19,10 +19,6 @@ void append(std::vector<Piece>& pieces, std::vector<Piece> more) {
     pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-std::string timeOf(const Evidence& item) {
-    return Importer::formatter("h:mm a").format(item.date);
-}
-
 std::string entryOf(const Evidence& item) {
     return ", entry " + std::to_string(item.position);
 }
@@ -49,8 +45,9 @@ std::vector<Piece> Layout::render(const Evidence& item) {
             return paragraph(redact(item.text), 8.5, muted, false, true, 0.5, 8);
         }
         spacing = 6;
-        pieces.push_back(meta(
-            redact(item.sender) + " · " + timeOf(item) + " · " + sourceLabel(item) + entryOf(item), mine));
+        pieces.push_back(meta(redact(item.sender) + " · " + dateText("h:mm a", item.date) + " · " +
+                                  sourceLabel(item) + entryOf(item),
+                              mine));
         std::string text = item.text;
         if (item.imageURL) {
             if (auto picture = imagePiece(*item.imageURL, mine ? 1 : 0, 0.5 * column, 220, {})) {
@@ -70,7 +67,8 @@ std::vector<Piece> Layout::render(const Evidence& item) {
     }
     case ItemKind::call: {
         spacing = 6;
-        pieces.push_back(meta(timeOf(item) + " · " + sourceLabel(item) + entryOf(item), mine));
+        pieces.push_back(
+            meta(dateText("h:mm a", item.date) + " · " + sourceLabel(item) + entryOf(item), mine));
         std::string text = "☎ " + item.text;
         if (!item.sender.empty()) {
             text += " from " + redact(item.sender);
@@ -97,8 +95,9 @@ std::vector<Piece> Layout::render(const Evidence& item) {
             covered =
                 " · " + std::to_string(mask.size()) + " line" + (mask.size() == 1 ? "" : "s") + " covered";
         }
-        pieces.push_back(meta(
-            label + " · " + timeOf(item) + " · " + sourceLabel(item) + estimatedOf(item) + covered, false));
+        pieces.push_back(meta(label + " · " + dateText("h:mm a", item.date) + " · " + sourceLabel(item) +
+                                  estimatedOf(item) + covered,
+                              false));
         std::optional<Piece> picture;
         if (item.imageURL) {
             const double factor = item.kind == ItemKind::screenshot ? 0.4 : 0.7;
@@ -122,7 +121,8 @@ std::vector<Piece> Layout::render(const Evidence& item) {
         break;
     }
     case ItemKind::email: {
-        pieces.push_back(meta("Email · " + timeOf(item) + " · " + sourceLabel(item) + entryOf(item), false));
+        pieces.push_back(meta(
+            "Email · " + dateText("h:mm a", item.date) + " · " + sourceLabel(item) + entryOf(item), false));
         // Cut before redaction, so that the cut does not depend on the hidden phrases.
         std::string body = item.text;
         if (graphemeCount(body) > kEmailCharacters) {

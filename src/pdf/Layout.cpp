@@ -1,5 +1,6 @@
 #include "pdf/Layout.h"
 
+#include "model/Dates.h"
 #include "model/TextHelpers.h"
 
 #include <cmath>
@@ -87,7 +88,25 @@ Layout::Layout(ExportInput exportInput)
 }
 
 std::string Layout::redact(std::string_view text) const {
-    return Importer::redact(text, s.hiddenText);
+    if (s.hiddenText.empty()) {
+        return std::string(text);
+    }
+    std::string key(text);
+    auto found = redacted_.find(key);
+    if (found == redacted_.end()) {
+        std::string redacted = Importer::redact(text, s.hiddenText);
+        found = redacted_.emplace(std::move(key), std::move(redacted)).first;
+    }
+    return found->second;
+}
+
+std::string Layout::dateText(std::string_view pattern, Date date) {
+    auto& texts = dateTexts_[std::string(pattern)];
+    auto found = texts.find(date);
+    if (found == texts.end()) {
+        found = texts.emplace(date, Importer::formatter(pattern).format(date)).first;
+    }
+    return found->second;
 }
 
 platform::Font Layout::font(double size, bool bold, bool italic) {

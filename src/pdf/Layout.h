@@ -152,7 +152,8 @@ public:
         std::vector<Evidence> items;
     };
     std::vector<Piece> cover(const std::map<std::string, int>& contentsPages);
-    std::vector<Section> sections() const;
+    // Made once per layout (they depend on the input only) and shared by both passes.
+    const std::vector<Section>& sections();
     std::vector<Piece> timeline();
     Piece daySeparator(std::string_view day);
     static std::vector<std::string> months(const std::vector<Evidence>& items);
@@ -204,6 +205,8 @@ public:
 
     // Redacts with the hidden phrases of the settings.
     std::string redact(std::string_view text) const;
+    // The date printed in the pattern by Importer's formatter.
+    std::string dateText(std::string_view pattern, Date date);
 
 private:
     std::shared_ptr<const PagePicture> makePicture(const std::filesystem::path& file,
@@ -216,6 +219,10 @@ private:
 
     std::unordered_map<std::string, int> sourceNumbers_;
     std::vector<std::string> sourceOrder_;
+    std::optional<std::vector<Section>> sections_;
+    // Both passes print and redact the same texts: each is made once.
+    std::unordered_map<std::string, std::unordered_map<Date, std::string>> dateTexts_;
+    mutable std::unordered_map<std::string, std::string> redacted_;
 
     platform::Typesetter typesetter_;
     std::map<std::tuple<double, bool, bool>, platform::Font> fonts_;
