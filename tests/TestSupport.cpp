@@ -9,6 +9,18 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace orvanta {
+
+std::ostream& operator<<(std::ostream& out, const SkippedFile& skipped) {
+    return out << "{\"" << skipped.path << "\", \"" << skipped.reason << "\"}";
+}
+
+std::ostream& operator<<(std::ostream& out, const FileRecord& file) {
+    return out << "{\"" << file.path << "\", " << file.sha256.substr(0, 12) << "…, " << file.bytes << "}";
+}
+
+} // namespace orvanta
+
 namespace orvanta::test {
 
 Date utc(int year, int month, int day, int hour, int minute, int second) {

@@ -7,8 +7,17 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace orvanta {
+
+// Readable test failures.
+std::ostream& operator<<(std::ostream& out, const SkippedFile& skipped);
+std::ostream& operator<<(std::ostream& out, const FileRecord& file);
+
+} // namespace orvanta
 
 namespace orvanta::test {
 

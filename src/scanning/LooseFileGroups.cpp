@@ -12,7 +12,7 @@ namespace orvanta::Scanner {
 namespace {
 
 struct GroupKind {
-    const LooseGroup LooseFiles::*group;
+    LooseGroup LooseFiles::*group;
     const char* id;
     SourceKind kind;
     const char* name;
@@ -77,9 +77,9 @@ template <typename T, typename Key> void stableSortByKey(std::vector<T>& values,
 
 } // namespace
 
-void appendGroups(const LooseFiles& loose, std::vector<Source>& sources) {
+void appendGroups(LooseFiles&& loose, std::vector<Source>& sources) {
     for (const GroupKind& kind : kGroups) {
-        const LooseGroup& group = loose.*kind.group;
+        LooseGroup& group = loose.*kind.group;
         if (group.items.empty()) {
             continue;
         }

@@ -22,7 +22,7 @@ struct LooseFiles {
 };
 
 // Appends the groups that have items, in the order photos, screenshots, documents, videos, emails.
-void appendGroups(const LooseFiles& loose, std::vector<Source>& sources);
+void appendGroups(LooseFiles&& loose, std::vector<Source>& sources);
 
 // Sources by group ("Chats", "Photos", "Screenshots", "Videos", "Documents", "Emails"), then by name;
 // skipped files by path. Names compare by code points after canonical composition; both sorts are stable.

@@ -34,14 +34,14 @@ TEST(LooseFileGroups, DetailsNotesAndOrder) {
     loose.photosWithoutCameraDate = 2;
     loose.emails.items = {dated(test::utc(2024, 3, 2)), dated(test::utc(2024, 3, 9))};
     std::vector<Source> sources;
-    appendGroups(loose, sources);
+    appendGroups(LooseFiles(loose), sources);
     ASSERT_EQ(sources.size(), 3u);
     EXPECT_EQ(sources[0].id, "photos");
     EXPECT_EQ(sources[0].name, "Photos");
     EXPECT_EQ(sources[0].detail, "3 photos · Jan 2024 – Jun 2024");
     EXPECT_EQ(sources[0].notes,
               (std::vector<std::string>{"2 photos have no camera date; marked as estimated."}));
-    EXPECT_EQ(sources[0].files, loose.photos.files);
+    EXPECT_EQ(sources[0].files, (std::vector<FileRecord>{{"a.jpg", "f1", 1}}));
     EXPECT_EQ(sources[1].id, "videos");
     EXPECT_EQ(sources[1].kind, SourceKind::videos);
     EXPECT_EQ(sources[1].detail, "1 video · Mar 2024");
@@ -52,7 +52,7 @@ TEST(LooseFileGroups, DetailsNotesAndOrder) {
     loose.photos.items = {dated(0)};
     loose.photosWithoutCameraDate = 1;
     sources.clear();
-    appendGroups(loose, sources);
+    appendGroups(LooseFiles(loose), sources);
     EXPECT_EQ(sources.at(0).notes,
               (std::vector<std::string>{"1 photo has no camera date; marked as estimated."}));
 }

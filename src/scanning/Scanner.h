@@ -1,0 +1,23 @@
+// The scan of the materials folder: every file read (never changed) into sources and skipped files.
+#pragma once
+
+#include "model/Records.h"
+#include "scanning/ChatSources.h"
+#include "scanning/FileCategory.h"
+#include "scanning/FileTypes.h"
+#include "scanning/Listing.h"
+#include "scanning/LooseFileDates.h"
+#include "scanning/ScreenshotText.h"
+#include "scanning/ZipArchive.h"
+
+#include <filesystem>
+#include <string>
+
+namespace orvanta::Scanner {
+
+// Never throws. The zone is the identifier of the zone of Messenger and Instagram times; one that names
+// no zone counts as the system's current zone. With recognizeText, screenshots are read during the scan.
+ScanResult scan(const std::filesystem::path& folder, DateOrder order, const std::string& timeZoneID,
+                bool recognizeText);
+
+} // namespace orvanta::Scanner
