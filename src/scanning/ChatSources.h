@@ -8,7 +8,9 @@
 //   bytes, or none after the step itself has reported the file as unreadable or as a copy.
 #pragma once
 
+#include "model/MetaReader.h"
 #include "model/Records.h"
+#include "model/TelegramReader.h"
 #include "scanning/RecordStep.h"
 
 #include <filesystem>
@@ -63,23 +65,17 @@ AttachmentResolver telegramResolver(const std::filesystem::path& jsonFile);
 AttachmentResolver metaResolver(const std::filesystem::path& jsonFile,
                                 const std::filesystem::path& materialsFolder);
 
-// One chat of a Telegram export, as the reader returns it.
-struct TelegramChatItems {
-    std::string name;
-    std::vector<Evidence> items;
-};
-
 // One source per chat of a Telegram export file; identities are the fingerprint, ":" and the name.
-std::vector<Source> telegramSources(std::vector<TelegramChatItems> chats, const FileRecord& file,
+std::vector<Source> telegramSources(std::vector<Importer::TelegramChat> chats, const FileRecord& file,
                                     const std::filesystem::path& jsonFile, ConsumedSet& consumed,
                                     const RecordFunction& record);
 
 // Messenger and Instagram message files, merged per folder during one scan.
 class ConversationGroups {
 public:
-    // A message file that the reader has read (its title and items).
-    void add(const std::filesystem::path& jsonFile, const FileRecord& file, std::string title,
-             std::vector<Evidence> items, const std::filesystem::path& materialsFolder, ConsumedSet& consumed,
+    // A message file as the reader has read it.
+    void add(const std::filesystem::path& jsonFile, const FileRecord& file, Importer::MetaFile messages,
+             const std::filesystem::path& materialsFolder, ConsumedSet& consumed,
              const RecordFunction& record);
 
     // One source per conversation, items by date, with the note naming the zone's identifier.

@@ -7,9 +7,10 @@
 
 namespace orvanta::Scanner {
 
-void ConversationGroups::add(const std::filesystem::path& jsonFile, const FileRecord& file, std::string title,
-                             std::vector<Evidence> items, const std::filesystem::path& materialsFolder,
+void ConversationGroups::add(const std::filesystem::path& jsonFile, const FileRecord& file,
+                             Importer::MetaFile messages, const std::filesystem::path& materialsFolder,
                              ConsumedSet& consumed, const RecordFunction& record) {
+    std::vector<Evidence>& items = messages.items;
     std::vector<FileRecord> pictures;
     attach(items, metaResolver(jsonFile, materialsFolder), consumed, record, pictures);
     const std::filesystem::path full = standardized(jsonFile);
@@ -22,7 +23,7 @@ void ConversationGroups::add(const std::filesystem::path& jsonFile, const FileRe
     if (inserted) {
         order_.push_back(key);
         group.kind = kind;
-        group.title = std::move(title);
+        group.title = std::move(messages.title);
     }
     group.files.push_back(file);
     group.files.insert(group.files.end(), pictures.begin(), pictures.end());

@@ -3,7 +3,7 @@
 
 namespace orvanta::Scanner {
 
-std::vector<Source> telegramSources(std::vector<TelegramChatItems> chats, const FileRecord& file,
+std::vector<Source> telegramSources(std::vector<Importer::TelegramChat> chats, const FileRecord& file,
                                     const std::filesystem::path& jsonFile, ConsumedSet& consumed,
                                     const RecordFunction& record) {
     std::vector<Source> sources;

@@ -201,7 +201,7 @@ TEST(ChatSources, MessengerFilesMergePerFolder) {
         const fs::path json = materials.write(relative, relative);
         const auto recorded = recorder.record(json);
         ASSERT_TRUE(recorded);
-        groups.add(json, recorded->record, title, std::move(items), materials.root, consumed,
+        groups.add(json, recorded->record, {title, {}, std::move(items)}, materials.root, consumed,
                    recorder.recordFunction());
     };
     materials.write("inbox/anna/photos/1.jpg", "one");
@@ -235,4 +235,26 @@ TEST(ChatSources, MessengerFilesMergePerFolder) {
     EXPECT_EQ(sources[1].kind, SourceKind::instagram);
     EXPECT_EQ(sources[1].name, "Ben");
     EXPECT_EQ(sources[1].detail, "Instagram · 0 messages");
+}
+
+TEST(ChatSources, TelegramExportThroughTheReader) {
+    Materials materials;
+    const std::string json = R"({"name": "Anna", "type": "personal_chat", "id": 1, "messages": [
+        {"id": 1, "type": "message", "date": "2024-03-05T10:00:00", "from": "Anna", "text": "look",
+         "photo": "photos/photo_1.jpg"},
+        {"id": 2, "type": "message", "date": "2024-03-05T10:01:00", "from": "Ben", "text": "nice"}]})";
+    const fs::path file = materials.write("Telegram/result.json", json);
+    materials.write("Telegram/photos/photo_1.jpg", "photo");
+    Recorder recorder(materials.root);
+    const auto recorded = recorder.record(file);
+    ASSERT_TRUE(recorded);
+    ASSERT_TRUE(Importer::isTelegram(recorded->bytes()));
+    ConsumedSet consumed;
+    const auto sources = telegramSources(Importer::telegram(recorded->bytes(), recorded->record.sha256),
+                                         recorded->record, file, consumed, recorder.recordFunction());
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].id, recorded->record.sha256 + ":Anna");
+    EXPECT_EQ(sources[0].detail, "Telegram · 2 messages · Mar 2024");
+    EXPECT_EQ(sources[0].items[0].imageURL, materials.root / "Telegram/photos/photo_1.jpg");
+    EXPECT_EQ(consumed, ConsumedSet{(materials.root / "Telegram/photos/photo_1.jpg").string()});
 }
