@@ -29,8 +29,9 @@ constexpr std::int64_t kMaxRatio = 1032;
 constexpr std::int64_t kRatioSlack = 64 * 1024;
 // Output piece of a streamed extraction.
 constexpr std::size_t kChunk = 1 << 20;
-// Threads that unpack entries at once.
+// Threads that unpack entries at once, for archives with enough bytes to be worth them.
 constexpr std::size_t kMaxWorkers = 8;
+constexpr std::int64_t kParallelBytes = 8 << 20;
 
 std::uint32_t u16(std::string_view data, std::int64_t offset) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + offset;
