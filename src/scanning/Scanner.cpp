@@ -450,11 +450,7 @@ private:
                 skip(recorded.record.path, std::string("Looks like a Telegram export, but: ") + error.what());
                 return;
             }
-            std::vector<TelegramChatItems> read;
-            for (auto& chat : chats) {
-                read.push_back({std::move(chat.name), std::move(chat.items)});
-            }
-            for (Source& source : telegramSources(std::move(read), recorded.record, file, consumed_,
+            for (Source& source : telegramSources(std::move(chats), recorded.record, file, consumed_,
                                                   recorder_.recordFunction())) {
                 sources_.push_back(std::move(source));
             }
@@ -468,8 +464,8 @@ private:
                 skip(recorded.record.path, error.what());
                 return;
             }
-            conversations_.add(file, recorded.record, std::move(conversation.title),
-                               std::move(conversation.items), folder_, consumed_, recorder_.recordFunction());
+            conversations_.add(file, recorded.record, std::move(conversation), folder_, consumed_,
+                               recorder_.recordFunction());
             return;
         }
         skip(recorded.record.path, "Data file that is not a Telegram, Messenger or Instagram export.");

@@ -225,8 +225,14 @@ void ZipArchive::extract(const std::filesystem::path& destination) const {
         folder->put(*job.file, place);
         job.file.reset();
     };
+    std::int64_t total = 0;
+    for (const Job& job : jobs) {
+        total += job.entry->method == 0 ? job.entry->compressedSize : job.entry->size;
+    }
     const std::size_t workers =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers, jobs.size()});
+        total < kParallelBytes ? 1
+                               : std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                        kMaxWorkers, jobs.size()});
     if (workers <= 1) {
         for (Job& job : jobs) {
             unpack(job);
