@@ -51,6 +51,18 @@ std::variant<Source, SkippedFile> whatsappSource(std::string_view text, const Fi
                                                  const std::filesystem::path& mediaDir, ConsumedSet& consumed,
                                                  const RecordFunction& record);
 
+// The two halves of whatsappSource: reading the text (pure, on any thread) and making the source, which
+// links the attachments.
+struct WhatsAppReading {
+    std::optional<ImportResult> result; // none when the reader refused the text
+    std::string error;                  // the reader's message then
+    std::vector<std::string> notes;     // the undecided-order note, when there is one
+};
+WhatsAppReading readWhatsApp(std::string_view text, std::string_view fileID, DateOrder order);
+std::variant<Source, SkippedFile> whatsappSource(WhatsAppReading reading, const FileRecord& file,
+                                                 std::string_view name, const std::filesystem::path& mediaDir,
+                                                 ConsumedSet& consumed, const RecordFunction& record);
+
 // Links the pictures that the items name: every named file that exists is consumed; pictures are
 // recorded, added to `records` once, and set as the items' images.
 void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, ConsumedSet& consumed,

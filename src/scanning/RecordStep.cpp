@@ -29,10 +29,6 @@ std::string displayPath(const std::filesystem::path& folder, const std::filesyst
 
 Recorder::Recorder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-void Recorder::provideFingerprint(const std::filesystem::path& file, std::string sha256) {
-    knownFingerprints_[standardized(file)] = std::move(sha256);
-}
-
 std::string Recorder::relative(const std::filesystem::path& file) const {
     return displayPath(folder_, file);
 }
@@ -50,12 +46,8 @@ std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
         return std::nullopt;
     }
     auto shared = std::make_shared<const platform::MappedFile>(std::move(*mapped));
-    std::string fingerprint;
-    if (auto known = knownFingerprints_.find(standardized(file)); known != knownFingerprints_.end()) {
-        fingerprint = known->second;
-    } else {
-        fingerprint = platform::sha256Hex(shared->bytes());
-    }
+    std::optional<std::string> known = lookup_ ? lookup_(file) : std::nullopt;
+    std::string fingerprint = known ? std::move(*known) : platform::sha256Hex(shared->bytes());
     auto [entry, inserted] = firstPathByFingerprint_.try_emplace(fingerprint, path);
     if (!inserted && entry->second != path) {
         skip(std::move(path), "Same file as " + entry->second + ".");

@@ -41,8 +41,10 @@ class Recorder {
 public:
     explicit Recorder(std::filesystem::path folder);
 
-    // Fingerprints computed ahead of time (in parallel) by standardized path; used when present.
-    void provideFingerprint(const std::filesystem::path& file, std::string sha256);
+    // Fingerprints computed ahead of time (on other threads); asked first, the file is hashed here when
+    // it gives none.
+    using FingerprintLookup = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+    void setFingerprintLookup(FingerprintLookup lookup) { lookup_ = std::move(lookup); }
 
     std::optional<RecordedFile> record(const std::filesystem::path& file,
                                        std::optional<std::string> displayPath = std::nullopt);
@@ -58,7 +60,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::map<std::string, std::string> firstPathByFingerprint_;
-    std::map<std::filesystem::path, std::string> knownFingerprints_;
+    FingerprintLookup lookup_;
     std::vector<SkippedFile> skipped_;
 };
 

@@ -8,13 +8,15 @@
 #include "scanning/LooseFileGroups.h"
 #include "scanning/RecordStep.h"
 
-#include <tbb/parallel_for_each.h>
+#include <tbb/task_group.h>
 #include <unicode/timezone.h>
 #include <unicode/ucnv.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace orvanta::Scanner {
@@ -112,14 +114,6 @@ std::optional<DocumentInfo> documentInfo(const fs::path& file) {
     return info;
 }
 
-// What is read of loose files ahead of the sequential pass, in parallel.
-struct Prefetched {
-    std::optional<platform::FileDigest> digest;
-    std::optional<ImageInfo> image;
-    std::optional<VideoInfo> video;
-    std::optional<DocumentInfo> pdf;
-};
-
 // The zone of the identifier; one that names no zone is the system's current zone.
 std::unique_ptr<icu::TimeZone> zoneNamed(const std::string& identifier) {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(identifier)));
@@ -135,11 +129,152 @@ std::string identifierOf(const icu::TimeZone& zone) {
     return toUtf8(id);
 }
 
+// What reading a chat file or an e-mail file gives, before anything of the scan's state changes. Made on
+// any thread; the scan then places it in order.
+struct Reading {
+    enum class Kind { skip, line, email, whatsapp, table, telegram, meta };
+    Kind kind = Kind::skip;
+    std::string reason; // skip
+    std::string title;  // line
+    std::vector<Evidence> items;
+    std::vector<Importer::TelegramChat> chats;
+    Importer::MetaFile meta;
+    WhatsAppReading whatsapp;
+};
+
+Reading skipWith(std::string reason) {
+    Reading reading;
+    reading.reason = std::move(reason);
+    return reading;
+}
+
+bool looksLikeLine(std::string_view head) {
+    if (startsWith(head, "[LINE]") || startsWith(head, "\uFEFF[LINE]")) {
+        return true;
+    }
+    bool dayHeader = false;
+    int messages = 0;
+    for (const std::string& line : splitLines(head)) {
+        dayHeader = dayHeader || Importer::lineDay(line).has_value();
+        if (Importer::lineMessage().contains(line)) {
+            ++messages;
+        }
+    }
+    return dayHeader && messages >= 2;
+}
+
+Reading readTextFile(std::string_view bytes, const std::string& fingerprint, DateOrder order) {
+    std::string decoded;
+    std::string_view text = bytes;
+    if (!isValidUtf8(text)) {
+        auto utf16 = utf16Text(text);
+        if (!utf16) {
+            return skipWith("Text file in an unknown encoding.");
+        }
+        decoded = std::move(*utf16);
+        text = decoded;
+    }
+    Reading reading;
+    if (looksLikeLine(graphemePrefix(text, 3000))) {
+        try {
+            Importer::LineChat chat = Importer::line(text, fingerprint);
+            reading.kind = Reading::Kind::line;
+            reading.title = std::move(chat.title);
+            reading.items = std::move(chat.items);
+        } catch (const std::exception& error) {
+            reading.reason = std::string("Looks like a LINE chat, but: ") + error.what();
+        }
+        return reading;
+    }
+    if (Importer::looksLikeEmail(text)) {
+        reading.kind = Reading::Kind::email;
+        reading.items = emailItems(text, FileRecord{{}, fingerprint, 0});
+        return reading;
+    }
+    if (!Importer::looksLikeWhatsApp(text)) {
+        return skipWith("Text file that is not a chat export.");
+    }
+    reading.kind = Reading::Kind::whatsapp;
+    reading.whatsapp = readWhatsApp(text, fingerprint, order);
+    return reading;
+}
+
+Reading readChatTable(std::string_view text, const std::string& fingerprint, DateOrder order) {
+    if (!isValidUtf8(text)) {
+        return skipWith("Text file in an unknown encoding.");
+    }
+    const auto header = Importer::csvHeader(text);
+    auto has = [&](std::string_view column) {
+        return std::find(header->begin(), header->end(), column) != header->end();
+    };
+    if (!header || !has("date") || !has("sender") || !has("text")) {
+        return skipWith("Spreadsheet without date, sender and text columns.");
+    }
+    if (order == DateOrder::automatic) {
+        order = Importer::detectOrder(text).value_or(DateOrder::dayFirst);
+    }
+    try {
+        Reading reading;
+        reading.kind = Reading::Kind::table;
+        reading.items = Importer::csv(text, fingerprint, order).items;
+        return reading;
+    } catch (const std::exception& error) {
+        return skipWith(error.what());
+    }
+}
+
+Reading readDataFile(std::string_view bytes, const std::string& fingerprint, const icu::TimeZone& zone) {
+    Reading reading;
+    if (Importer::isTelegram(bytes)) {
+        try {
+            reading.chats = Importer::telegram(bytes, fingerprint);
+            reading.kind = Reading::Kind::telegram;
+        } catch (const std::exception& error) {
+            reading.reason = std::string("Looks like a Telegram export, but: ") + error.what();
+        }
+        return reading;
+    }
+    if (Importer::isMeta(bytes)) {
+        try {
+            reading.meta = Importer::meta(bytes, fingerprint, zone);
+            reading.kind = Reading::Kind::meta;
+        } catch (const std::exception& error) {
+            reading.reason = error.what();
+        }
+        return reading;
+    }
+    return skipWith("Data file that is not a Telegram, Messenger or Instagram export.");
+}
+
+// Invalid sequences of an e-mail file read as replacement characters, message by message.
+Reading readEmailFile(std::string_view bytes, const std::string& fingerprint) {
+    Reading reading;
+    reading.kind = Reading::Kind::email;
+    reading.items = emailItems(bytes, FileRecord{{}, fingerprint, 0});
+    return reading;
+}
+
+// What is read of a file ahead of the sequential pass, on another thread.
+struct Prefetched {
+    std::atomic<bool> ready{false};
+    bool probed = false;
+    std::optional<platform::FileDigest> digest;
+    std::optional<ImageInfo> image;
+    std::optional<VideoInfo> video;
+    std::optional<DocumentInfo> pdf;
+    std::optional<Date> printedDate; // of a PDF's first page
+    std::string category;            // of a PDF
+    std::optional<Reading> reading;  // of a chat file or an e-mail file
+};
+
 class Scan {
 public:
     Scan(fs::path folder, DateOrder order, std::string zoneID, bool recognizeText)
         : folder_(std::move(folder)), order_(order), zone_(zoneNamed(zoneID)), recognizeText_(recognizeText),
           recorder_(folder_) {}
+    ~Scan() { background_.wait(); }
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
 
     ScanResult run() {
         ScanResult result;
@@ -155,12 +290,13 @@ public:
         for (const fs::path& file : listing) {
             (chatTypes().count(extensionOf(file)) ? chats : others).push_back(file);
         }
-        prefetch(chats, /*probe=*/false);
+        // Fingerprints and probes are read ahead on all cores while the chats are read here in order;
+        // every result is that of the sequential order, only computed earlier.
+        readAhead(chats, others);
         for (const fs::path& file : chats) {
             process(file);
         }
-        // Every chat has claimed its attachments by now: what is left is read ahead in parallel.
-        prefetch(others, /*probe=*/true);
+        background_.wait();
         for (const fs::path& file : others) {
             process(file);
         }
@@ -184,49 +320,95 @@ private:
 
     void skip(const std::string& path, std::string reason) { recorder_.skip(path, std::move(reason)); }
 
-    // Fingerprints (and, for loose files, the readers' results) of the files not yet consumed.
-    void prefetch(const std::vector<fs::path>& files, bool probe) {
-        std::vector<std::pair<fs::path, std::string>> wanted;
-        for (const fs::path& file : files) {
-            const std::string extension = extensionOf(file);
-            const bool read = extension == "zip" || extension == "txt" || extension == "csv" ||
-                              extension == "json" || extension == "eml" || extension == "mbox" ||
-                              isImage(extension) || extension == "pdf" || isVideo(extension);
-            if (read && !isConsumed(file)) {
-                wanted.emplace_back(file, extension);
+    static bool isRecorded(std::string_view extension) {
+        return extension == "zip" || extension == "txt" || extension == "csv" || extension == "json" ||
+               extension == "eml" || extension == "mbox" || isImage(extension) || extension == "pdf" ||
+               isVideo(extension);
+    }
+
+    // Starts reading ahead: chat files first, then pictures (which chats may claim as attachments), then
+    // the rest. A loose file that a chat later claims is read for nothing, never wrongly.
+    void readAhead(const std::vector<fs::path>& chats, const std::vector<fs::path>& others) {
+        auto add = [this](const fs::path& file, const std::string& extension) {
+            if (isRecorded(extension) && !isConsumed(file)) {
+                aheadIndex_.emplace(standardized(file).string(), ahead_.size());
+                ahead_.push_back(std::make_unique<Prefetched>());
+                aheadJobs_.emplace_back(file, extension);
+            }
+        };
+        for (const fs::path& file : chats) {
+            add(file, extensionOf(file));
+        }
+        for (const bool pictures : {true, false}) {
+            for (const fs::path& file : others) {
+                const std::string extension = extensionOf(file);
+                if (isImage(extension) == pictures) {
+                    add(file, extension);
+                }
             }
         }
-        std::vector<Prefetched> results(wanted.size());
-        std::vector<std::size_t> order(wanted.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        tbb::parallel_for_each(order.begin(), order.end(), [&](std::size_t i) {
-            const auto& [file, extension] = wanted[i];
-            Prefetched& out = results[i];
-            out.digest = platform::sha256File(file);
-            if (!probe || !out.digest) {
-                return;
+        recorder_.setFingerprintLookup([this](const fs::path& file) -> std::optional<std::string> {
+            const Prefetched* ahead = prefetchedFor(file);
+            if (ahead == nullptr || !ahead->ready.load(std::memory_order_acquire) || !ahead->digest) {
+                return std::nullopt;
             }
-            if (isImage(extension)) {
-                out.image = imageInfo(file);
-            } else if (isVideo(extension)) {
-                out.video = videoInfo(file, out.digest->sha256);
-            } else if (extension == "pdf") {
-                out.pdf = documentInfo(file);
-            }
+            return ahead->digest->sha256;
         });
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            if (results[i].digest) {
-                recorder_.provideFingerprint(wanted[i].first, results[i].digest->sha256);
-            }
-            prefetched_[standardized(wanted[i].first).string()] = std::move(results[i]);
+        // Jobs start strictly in list order (the chats, which this thread waits for first, then pictures,
+        // which chats claim), one worker per core.
+        const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned worker = 0; worker < workers; ++worker) {
+            background_.run([this] {
+                for (std::size_t i = nextJob_++; i < aheadJobs_.size(); i = nextJob_++) {
+                    readAheadJob(i);
+                }
+            });
         }
     }
 
-    Prefetched* prefetchedFor(const fs::path& file) {
-        auto found = prefetched_.find(standardized(file).string());
-        return found == prefetched_.end() ? nullptr : &found->second;
+    void readAheadJob(std::size_t i) {
+        const auto& [file, extension] = aheadJobs_[i];
+        Prefetched& out = *ahead_[i];
+        try {
+            out.digest = platform::sha256File(file);
+            if (out.digest && isImage(extension)) {
+                out.image = imageInfo(file);
+            } else if (out.digest && isVideo(extension)) {
+                out.video = videoInfo(file, out.digest->sha256);
+            } else if (out.digest && extension == "pdf") {
+                out.pdf = documentInfo(file);
+                if (out.pdf) {
+                    out.printedDate = firstDate(out.pdf->firstPageText);
+                    out.category = category(out.pdf->firstPageText, file.filename().string());
+                }
+            } else if (out.digest && extension != "zip") {
+                if (auto mapped = platform::MappedFile::open(file)) {
+                    out.reading = read(extension, mapped->bytes(), out.digest->sha256);
+                }
+            }
+            out.probed = true;
+        } catch (const std::exception&) {
+            // The sequential pass reads the file itself.
+        }
+        out.ready.store(true, std::memory_order_release);
+        out.ready.notify_all();
+    }
+
+    // Waits until the file's read-ahead, if it has one, is complete.
+    void waitFor(const fs::path& file) const {
+        if (auto found = aheadIndex_.find(standardized(file).string()); found != aheadIndex_.end()) {
+            ahead_[found->second]->ready.wait(false, std::memory_order_acquire);
+        }
+    }
+
+    // The read-ahead of a file, once it is complete; none otherwise.
+    const Prefetched* prefetchedFor(const fs::path& file) const {
+        auto found = aheadIndex_.find(standardized(file).string());
+        if (found == aheadIndex_.end()) {
+            return nullptr;
+        }
+        const Prefetched* ahead = ahead_[found->second].get();
+        return ahead->ready.load(std::memory_order_acquire) && ahead->probed ? ahead : nullptr;
     }
 
     void quilleryPass(const std::vector<fs::path>& listing) {
@@ -292,6 +474,7 @@ private:
         if (isConsumed(file)) {
             return;
         }
+        waitFor(file);
         const std::string extension = extensionOf(file);
         if (extension == "html") {
             webPage(file);
@@ -310,14 +493,9 @@ private:
         }
         if (extension == "zip") {
             archive(file, *recorded);
-        } else if (extension == "txt") {
-            textFile(file, *recorded);
-        } else if (extension == "csv") {
-            chatTable(file, *recorded);
-        } else if (extension == "json") {
-            dataFile(file, *recorded);
-        } else if (extension == "eml" || extension == "mbox") {
-            emailFile(*recorded);
+        } else if (extension == "txt" || extension == "csv" || extension == "json" || extension == "eml" ||
+                   extension == "mbox") {
+            place(file, *recorded, readingOf(file, *recorded));
         } else if (isImage(extension)) {
             image(file, *recorded);
         } else if (extension == "pdf") {
@@ -353,122 +531,75 @@ private:
                                archiveMemberRecord(recorder_.recordFunction(), recorded.record.path)));
     }
 
-    static bool looksLikeLine(std::string_view head) {
-        if (startsWith(head, "[LINE]") || startsWith(head, "\uFEFF[LINE]")) {
-            return true;
+    // The reading of a chat or e-mail file: read ahead, or read now.
+    Reading readingOf(const fs::path& file, const RecordedFile& recorded) {
+        if (const Prefetched* ahead = prefetchedFor(file); ahead && ahead->reading) {
+            return std::move(*ahead_[aheadIndex_.at(standardized(file).string())]->reading);
         }
-        bool dayHeader = false;
-        int messages = 0;
-        for (const std::string& line : splitLines(head)) {
-            dayHeader = dayHeader || Importer::lineDay(line).has_value();
-            if (Importer::lineMessage().contains(line)) {
-                ++messages;
-            }
-        }
-        return dayHeader && messages >= 2;
+        return read(extensionOf(file), recorded.bytes(), recorded.record.sha256);
     }
 
-    void textFile(const fs::path& file, const RecordedFile& recorded) {
-        std::string decoded;
-        std::string_view text = recorded.bytes();
-        if (!isValidUtf8(text)) {
-            auto utf16 = utf16Text(text);
-            if (!utf16) {
-                skip(recorded.record.path, "Text file in an unknown encoding.");
-                return;
-            }
-            decoded = std::move(*utf16);
-            text = decoded;
+    Reading read(const std::string& extension, std::string_view bytes, const std::string& fingerprint) const {
+        if (extension == "txt") {
+            return readTextFile(bytes, fingerprint, order_);
         }
-        const std::string head = graphemePrefix(text, 3000);
-        if (looksLikeLine(head)) {
-            Importer::LineChat chat;
-            try {
-                chat = Importer::line(text, recorded.record.sha256);
-            } catch (const std::exception& error) {
-                skip(recorded.record.path, std::string("Looks like a LINE chat, but: ") + error.what());
-                return;
-            }
-            std::string name = chat.title;
+        if (extension == "csv") {
+            return readChatTable(bytes, fingerprint, order_);
+        }
+        if (extension == "json") {
+            return readDataFile(bytes, fingerprint, *zone_);
+        }
+        return readEmailFile(bytes, fingerprint);
+    }
+
+    // A chat or e-mail file's reading joins the result.
+    void place(const fs::path& file, const RecordedFile& recorded, Reading reading) {
+        const FileRecord& record = recorded.record;
+        switch (reading.kind) {
+        case Reading::Kind::skip:
+            skip(record.path, std::move(reading.reason));
+            return;
+        case Reading::Kind::line: {
+            std::string name = std::move(reading.title);
             if (name.empty()) {
                 name = replaceAll(file.stem().string(), "[LINE] Chat with ", "");
             }
-            sources_.push_back(chatSource(SourceKind::line, recorded.record, {}, std::move(chat.items),
-                                          std::move(name), {}));
+            sources_.push_back(
+                chatSource(SourceKind::line, record, {}, std::move(reading.items), std::move(name), {}));
             return;
         }
-        if (Importer::looksLikeEmail(text)) {
-            emailItemsOf(text, recorded.record);
-            return;
-        }
-        if (!Importer::looksLikeWhatsApp(text)) {
-            skip(recorded.record.path, "Text file that is not a chat export.");
-            return;
-        }
-        const std::string name =
-            file.filename() == "_chat.txt" ? file.parent_path().filename().string() : file.stem().string();
-        addChat(whatsappSource(text, recorded.record, name, order_, file.parent_path(), consumed_,
-                               recorder_.recordFunction()));
-    }
-
-    void chatTable(const fs::path& file, const RecordedFile& recorded) {
-        const std::string_view text = recorded.bytes();
-        if (!isValidUtf8(text)) {
-            skip(recorded.record.path, "Text file in an unknown encoding.");
-            return;
-        }
-        const auto header = Importer::csvHeader(text);
-        auto has = [&](std::string_view column) {
-            return std::find(header->begin(), header->end(), column) != header->end();
-        };
-        if (!header || !has("date") || !has("sender") || !has("text")) {
-            skip(recorded.record.path, "Spreadsheet without date, sender and text columns.");
-            return;
-        }
-        DateOrder order = order_;
-        if (order == DateOrder::automatic) {
-            order = Importer::detectOrder(text).value_or(DateOrder::dayFirst);
-        }
-        ImportResult table;
-        try {
-            table = Importer::csv(text, recorded.record.sha256, order);
-        } catch (const std::exception& error) {
-            skip(recorded.record.path, error.what());
-            return;
-        }
-        sources_.push_back(chatSource(SourceKind::chatCSV, recorded.record, {}, std::move(table.items),
-                                      file.stem().string(), {}));
-    }
-
-    void dataFile(const fs::path& file, const RecordedFile& recorded) {
-        const std::string_view bytes = recorded.bytes();
-        if (Importer::isTelegram(bytes)) {
-            std::vector<Importer::TelegramChat> chats;
-            try {
-                chats = Importer::telegram(bytes, recorded.record.sha256);
-            } catch (const std::exception& error) {
-                skip(recorded.record.path, std::string("Looks like a Telegram export, but: ") + error.what());
+        case Reading::Kind::email:
+            if (reading.items.empty()) {
+                skip(record.path, "No dated email found.");
                 return;
             }
-            for (Source& source : telegramSources(std::move(chats), recorded.record, file, consumed_,
+            for (Evidence& item : reading.items) {
+                loose_.emails.items.push_back(std::move(item));
+            }
+            loose_.emails.files.push_back(record);
+            return;
+        case Reading::Kind::whatsapp: {
+            const std::string name = file.filename() == "_chat.txt" ? file.parent_path().filename().string()
+                                                                    : file.stem().string();
+            addChat(whatsappSource(std::move(reading.whatsapp), record, name, file.parent_path(), consumed_,
+                                   recorder_.recordFunction()));
+            return;
+        }
+        case Reading::Kind::table:
+            sources_.push_back(chatSource(SourceKind::chatCSV, record, {}, std::move(reading.items),
+                                          file.stem().string(), {}));
+            return;
+        case Reading::Kind::telegram:
+            for (Source& source : telegramSources(std::move(reading.chats), record, file, consumed_,
                                                   recorder_.recordFunction())) {
                 sources_.push_back(std::move(source));
             }
             return;
-        }
-        if (Importer::isMeta(bytes)) {
-            Importer::MetaFile conversation;
-            try {
-                conversation = Importer::meta(bytes, recorded.record.sha256, *zone_);
-            } catch (const std::exception& error) {
-                skip(recorded.record.path, error.what());
-                return;
-            }
-            conversations_.add(file, recorded.record, std::move(conversation), folder_, consumed_,
+        case Reading::Kind::meta:
+            conversations_.add(file, record, std::move(reading.meta), folder_, consumed_,
                                recorder_.recordFunction());
             return;
         }
-        skip(recorded.record.path, "Data file that is not a Telegram, Messenger or Instagram export.");
     }
 
     void webPage(const fs::path& file) {
@@ -486,23 +617,6 @@ private:
         }
     }
 
-    void emailItemsOf(std::string_view text, const FileRecord& file) {
-        std::vector<Evidence> items = emailItems(text, file);
-        if (items.empty()) {
-            skip(file.path, "No dated email found.");
-            return;
-        }
-        for (Evidence& item : items) {
-            loose_.emails.items.push_back(std::move(item));
-        }
-        loose_.emails.files.push_back(file);
-    }
-
-    void emailFile(const RecordedFile& recorded) {
-        // Invalid sequences read as replacement characters, message by message.
-        emailItemsOf(recorded.bytes(), recorded.record);
-    }
-
     static Evidence looseItem(ItemKind kind, const fs::path& file, const FileRecord& record) {
         Evidence item;
         item.kind = kind;
@@ -513,7 +627,7 @@ private:
     }
 
     void image(const fs::path& file, const RecordedFile& recorded) {
-        Prefetched* ahead = prefetchedFor(file);
+        const Prefetched* ahead = prefetchedFor(file);
         const std::optional<ImageInfo> info = ahead ? ahead->image : imageInfo(file);
         if (!info) {
             skip(recorded.record.path, "Image could not be opened.");
@@ -540,14 +654,15 @@ private:
     }
 
     void document(const fs::path& file, const RecordedFile& recorded) {
-        Prefetched* ahead = prefetchedFor(file);
+        const Prefetched* ahead = prefetchedFor(file);
         const std::optional<DocumentInfo> pdf = ahead ? ahead->pdf : documentInfo(file);
         if (!pdf || pdf->pageCount <= 0) {
             skip(recorded.record.path, "PDF could not be opened (it may be password protected).");
             return;
         }
         Evidence item = looseItem(ItemKind::document, file, recorded.record);
-        if (auto printed = firstDate(pdf->firstPageText)) {
+        const std::optional<Date> printedDate = ahead ? ahead->printedDate : firstDate(pdf->firstPageText);
+        if (auto printed = printedDate) {
             item.date = *printed;
         } else if (pdf->creationDate) {
             item.date = inCurrentZone(*pdf->creationDate);
@@ -555,14 +670,14 @@ private:
             item.date = fallbackDate(file);
         }
         item.dateIsEstimated = true;
-        item.sender = category(pdf->firstPageText, file.filename().string());
+        item.sender = ahead ? ahead->category : category(pdf->firstPageText, file.filename().string());
         item.imageURL = file;
         loose_.documents.items.push_back(std::move(item));
         loose_.documents.files.push_back(recorded.record);
     }
 
     void video(const fs::path& file, const RecordedFile& recorded) {
-        Prefetched* ahead = prefetchedFor(file);
+        const Prefetched* ahead = prefetchedFor(file);
         const std::optional<VideoInfo> info = ahead ? ahead->video : videoInfo(file, recorded.record.sha256);
         if (!info) {
             skip(recorded.record.path, "Video could not be opened.");
@@ -586,7 +701,11 @@ private:
     std::vector<Source> sources_;
     LooseFiles loose_;
     ConversationGroups conversations_;
-    std::unordered_map<std::string, Prefetched> prefetched_;
+    std::unordered_map<std::string, std::size_t> aheadIndex_;
+    std::vector<std::unique_ptr<Prefetched>> ahead_;
+    std::vector<std::pair<fs::path, std::string>> aheadJobs_;
+    std::atomic<std::size_t> nextJob_{0};
+    tbb::task_group background_;
 };
 
 } // namespace

@@ -39,35 +39,50 @@ std::string withoutPrefix(std::string_view name) {
 
 } // namespace
 
-std::variant<Source, SkippedFile> whatsappSource(std::string_view text, const FileRecord& file,
-                                                 std::string_view name, DateOrder order,
-                                                 const std::filesystem::path& mediaDir, ConsumedSet& consumed,
-                                                 const RecordFunction& record) {
-    std::vector<std::string> notes;
+WhatsAppReading readWhatsApp(std::string_view text, std::string_view fileID, DateOrder order) {
+    WhatsAppReading reading;
     if (order == DateOrder::automatic) {
         if (const auto detected = Importer::detectOrder(text)) {
             order = *detected;
         } else {
             order = DateOrder::dayFirst;
-            notes.emplace_back(
+            reading.notes.emplace_back(
                 "The dates could be day/month or month/day; day first was assumed. Change Date "
                 "order if they look wrong.");
         }
     }
-    ImportResult result;
     try {
-        result = Importer::whatsapp(text, file.sha256, order);
+        reading.result = Importer::whatsapp(text, fileID, order);
     } catch (const std::exception& error) {
-        return SkippedFile{file.path, std::string("Looks like a WhatsApp chat, but: ") + error.what()};
+        reading.error = error.what();
+        return reading;
     }
-    for (Evidence& item : result.items) {
+    for (Evidence& item : reading.result->items) {
         item.attachmentName = attachmentName(item.text);
     }
+    return reading;
+}
+
+std::variant<Source, SkippedFile> whatsappSource(WhatsAppReading reading, const FileRecord& file,
+                                                 std::string_view name, const std::filesystem::path& mediaDir,
+                                                 ConsumedSet& consumed, const RecordFunction& record) {
+    if (!reading.result) {
+        return SkippedFile{file.path, "Looks like a WhatsApp chat, but: " + reading.error};
+    }
+    ImportResult& result = *reading.result;
     std::vector<FileRecord> media;
     attach(result.items, folderResolver(mediaDir), consumed, record, media);
+    std::vector<std::string> notes = std::move(reading.notes);
     notes.insert(notes.end(), result.notes.begin(), result.notes.end());
     return chatSource(SourceKind::whatsapp, file, std::move(media), std::move(result.items),
                       withoutPrefix(name), std::move(notes));
+}
+
+std::variant<Source, SkippedFile> whatsappSource(std::string_view text, const FileRecord& file,
+                                                 std::string_view name, DateOrder order,
+                                                 const std::filesystem::path& mediaDir, ConsumedSet& consumed,
+                                                 const RecordFunction& record) {
+    return whatsappSource(readWhatsApp(text, file.sha256, order), file, name, mediaDir, consumed, record);
 }
 
 } // namespace orvanta::Scanner
