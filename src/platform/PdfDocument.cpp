@@ -5,12 +5,25 @@
 #include <poppler.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace orvanta::platform {
+
+namespace {
+
+// Poppler shares colour-management state between documents without a lock (seen as heap corruption
+// when two threads extract text at once), so every call into it takes this one.
+std::recursive_mutex& popplerLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace
 
 struct PdfDocument::Document {
     PopplerDocument* document = nullptr;
     ~Document() {
+        const std::lock_guard hold(popplerLock());
         if (document) {
             g_object_unref(document);
         }
@@ -32,6 +45,7 @@ std::optional<PdfDocument> PdfDocument::open(const std::filesystem::path& file) 
     GBytes* bytes = g_bytes_new_with_free_func(
         owner->bytes().data(), owner->size(), [](gpointer data) { delete static_cast<MappedFile*>(data); },
         owner);
+    const std::lock_guard hold(popplerLock());
     GError* failure = nullptr;
     auto document = std::make_unique<Document>();
     document->document = poppler_document_new_from_bytes(bytes, nullptr, &failure);
@@ -46,10 +60,12 @@ std::optional<PdfDocument> PdfDocument::open(const std::filesystem::path& file) 
 }
 
 int PdfDocument::pageCount() const {
+    const std::lock_guard hold(popplerLock());
     return poppler_document_get_n_pages(document_->document);
 }
 
 std::string PdfDocument::pageText(int index) const {
+    const std::lock_guard hold(popplerLock());
     if (index < 0 || index >= pageCount()) {
         return {};
     }
@@ -67,6 +83,7 @@ std::string PdfDocument::pageText(int index) const {
 }
 
 std::optional<double> PdfDocument::creationDate() const {
+    const std::lock_guard hold(popplerLock());
     GDateTime* created = poppler_document_get_creation_date_time(document_->document);
     if (!created) {
         return std::nullopt;
@@ -78,6 +95,7 @@ std::optional<double> PdfDocument::creationDate() const {
 }
 
 std::optional<PdfDocument::PageSize> PdfDocument::pageSize(int index) const {
+    const std::lock_guard hold(popplerLock());
     if (index < 0 || index >= pageCount()) {
         return std::nullopt;
     }
@@ -97,6 +115,7 @@ std::optional<PdfDocument::PageSize> PdfDocument::pageSize(int index) const {
 
 void PdfDocument::drawPage(int index, cairo_t* context, double x, double y, double width,
                            double height) const {
+    const std::lock_guard hold(popplerLock());
     const std::optional<PageSize> size = pageSize(index);
     if (!size) {
         return;

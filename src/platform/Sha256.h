@@ -17,8 +17,8 @@ struct FileDigest {
     std::int64_t bytes = 0;
 };
 
-// The digest of a whole file, read as a stream through a mapping whose pages are released behind the
-// hash, so that resident memory stays small however large the file. None when it cannot be read.
+// The digest of a whole file, read as a stream through a small buffer, so that resident memory stays
+// small however large the file. None when it cannot be read.
 std::optional<FileDigest> sha256File(const std::filesystem::path& path);
 
 } // namespace orvanta::platform

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <fstream>
 
 using namespace orvanta;
@@ -52,4 +55,31 @@ TEST(PdfDocument, PasswordsAndDamage) {
     EXPECT_FALSE(PdfDocument::open(folder / "empty.pdf"));
     EXPECT_FALSE(PdfDocument::open(folder / "missing.pdf"));
     EXPECT_FALSE(PdfDocument::open(folder.path()));
+}
+
+TEST(PdfDocument, TextOfManyDocumentsAtOnce) {
+    const test::ScratchFolder scratch("orvanta-pdf-threads");
+    constexpr int documents = 12;
+    for (int i = 0; i < documents; ++i) {
+        test::writePdf(scratch / ("d" + std::to_string(i) + ".pdf"),
+                       {.pages = {"Statement " + std::to_string(i)}});
+    }
+    std::atomic<int> read{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 10; ++round) {
+                for (int i = 0; i < documents; ++i) {
+                    auto pdf = platform::PdfDocument::open(scratch / ("d" + std::to_string(i) + ".pdf"));
+                    if (pdf && pdf->pageText(0).find("Statement " + std::to_string(i)) != std::string::npos) {
+                        ++read;
+                    }
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(read.load(), 8 * 10 * documents);
 }
