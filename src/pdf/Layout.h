@@ -12,11 +12,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -166,8 +168,9 @@ public:
     std::vector<Piece> bubble(std::string_view text, bool mine);
     std::vector<Piece> card(std::string_view title, std::string_view body);
 
-    // Pictures and document pages. preparePictures runs once per export before the first pagination;
-    // the pieces are then shared by both passes.
+    // Pictures and document pages. preparePictures runs once per export before the first pagination: it
+    // starts making every picture of the items, in parallel and in document order; imagePiece then waits
+    // for the one it needs, and both passes share them.
     void preparePictures();
     // A picture scaled into maxWidth × maxHeight points, flush left (align 0) or right (align 1) in the
     // column, with the boxes blacked out; none when the file gives no picture.
@@ -209,8 +212,8 @@ public:
     std::string dateText(std::string_view pattern, Date date);
 
 private:
-    std::shared_ptr<const PagePicture> makePicture(const std::filesystem::path& file,
-                                                   const std::vector<TextBox>& mask);
+    static std::shared_ptr<const PagePicture> makePicture(const std::filesystem::path& file,
+                                                          const std::vector<TextBox>& mask);
     struct DocumentPage {
         std::shared_ptr<const platform::PdfDocument> document;
         platform::PdfDocument::PageSize size;
@@ -228,10 +231,13 @@ private:
     std::map<std::tuple<double, bool, bool>, platform::Font> fonts_;
     // Typeset texts by text, size, width and style: the second pass and repeated texts reuse them.
     std::unordered_map<std::string, std::vector<Line>> typeset_;
-    // Pictures by file and mask, and first pages of documents by file, made once per export (null: the
-    // file gives none).
-    std::unordered_map<std::string, std::shared_ptr<const PagePicture>> pictures_;
+    // Pictures by file and mask, made once per export (null: the file gives none), and first pages of
+    // documents by file.
+    std::unordered_map<std::string, std::shared_future<std::shared_ptr<const PagePicture>>> pictures_;
     std::unordered_map<std::string, std::optional<DocumentPage>> documents_;
+    // The threads that make the prepared pictures while pagination waits for each in turn; asked to stop
+    // and joined when the layout goes away.
+    std::vector<std::jthread> pictureMakers_;
 };
 
 } // namespace orvanta

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <set>
 #include <thread>
 
 namespace orvanta {
@@ -91,16 +90,16 @@ std::shared_ptr<const Layout::PagePicture> Layout::makePicture(const std::filesy
 
 void Layout::preparePictures() {
     struct Job {
-        std::string key;
         std::filesystem::path file;
         std::vector<TextBox> mask;
+        std::promise<std::shared_ptr<const PagePicture>> made;
     };
-    std::vector<Job> jobs;
-    std::set<std::string> wanted;
+    auto jobs = std::make_shared<std::vector<Job>>();
     auto want = [&](const std::filesystem::path& file, std::vector<TextBox> mask) {
         std::string key = pictureKey(file, mask);
-        if (!pictures_.contains(key) && wanted.insert(key).second) {
-            jobs.push_back({std::move(key), file, std::move(mask)});
+        if (!pictures_.contains(key)) {
+            Job& job = jobs->emplace_back(Job{file, std::move(mask), {}});
+            pictures_.emplace(std::move(key), job.made.get_future().share());
         }
     };
     for (const Evidence& item : input.items) {
@@ -128,26 +127,22 @@ void Layout::preparePictures() {
             break;
         }
     }
-    // Decoding, masking and encoding are independent per picture: as many at once as there are cores.
-    std::vector<std::shared_ptr<const PagePicture>> made(jobs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < jobs.size();) {
-            made[i] = makePicture(jobs[i].file, jobs[i].mask);
-        }
-    };
+    // Decoding, masking and encoding are independent per picture: as many at once as there are cores,
+    // in document order, so that pagination finds the pictures it reaches first made first.
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
     const std::size_t workers =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < workers; ++t) {
-        threads.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        pictures_.emplace(std::move(jobs[i].key), std::move(made[i]));
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs->size());
+    for (std::size_t t = 0; t < workers; ++t) {
+        pictureMakers_.emplace_back([jobs, next](std::stop_token stop) {
+            for (std::size_t i; !stop.stop_requested() && (i = (*next)++) < jobs->size();) {
+                Job& job = (*jobs)[i];
+                try {
+                    job.made.set_value(makePicture(job.file, job.mask));
+                } catch (...) {
+                    job.made.set_exception(std::current_exception());
+                }
+            }
+        });
     }
 }
 
@@ -156,9 +151,11 @@ std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, doubl
     std::string key = pictureKey(file, mask);
     auto found = pictures_.find(key);
     if (found == pictures_.end()) {
-        found = pictures_.emplace(std::move(key), makePicture(file, mask)).first;
+        std::promise<std::shared_ptr<const PagePicture>> made;
+        made.set_value(makePicture(file, mask));
+        found = pictures_.emplace(std::move(key), made.get_future().share()).first;
     }
-    std::shared_ptr<const PagePicture> picture = found->second;
+    std::shared_ptr<const PagePicture> picture = found->second.get();
     if (!picture) {
         return std::nullopt;
     }

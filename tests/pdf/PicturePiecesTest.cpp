@@ -320,7 +320,7 @@ TEST(PicturePieces, UnreadablePictureLeavesTheMetaLineAlone) {
     }
 }
 
-TEST(PicturePieces, PicturesAreMadeOnceBeforePagination) {
+TEST(PicturePieces, PicturesAreMadeOnceForBothPasses) {
     test::ScratchFolder folder;
     writePicture(folder / "photo.jpg", 640, 480);
     writePicture(folder / "screen.png", 300, 600);
@@ -341,13 +341,17 @@ TEST(PicturePieces, PicturesAreMadeOnceBeforePagination) {
 
     Layout layout(input);
     layout.preparePictures();
-    // The files are gone: the pieces come from what was made before.
-    fs::remove_all(folder.path());
-    EXPECT_TRUE(layout.imagePiece(*photo.imageURL, 0, 300, 300, {}));
+    // The first pass waits for the pictures; then the files are gone, and the second pass still finds
+    // them: nothing is decoded twice.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_TRUE(layout.imagePiece(*photo.imageURL, 0, 300, 300, {}));
+        EXPECT_TRUE(layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot)));
+        EXPECT_TRUE(layout.documentPiece(*document.imageURL));
+        fs::remove_all(folder.path());
+    }
     const std::optional<Piece> masked =
         layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot));
     ASSERT_TRUE(masked);
-    EXPECT_TRUE(layout.documentPiece(*document.imageURL));
     // Only the mask that was asked for was made.
     EXPECT_FALSE(layout.imagePiece(*shot.imageURL, 0, 300, 300, {}));
     const std::vector<EmbeddedImage> images = embeddedImages(renderedAlone(layout, *masked));

@@ -24,7 +24,7 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 TEST(PictureDrawing, BytesGoIntoThePdfAsTheyAreAtTheRectangle) {
     platform::startVips();
     vips::VImage pixels = vips::VImage::xyz(320, 240)[0].cast(VIPS_FORMAT_UCHAR);
-    pixels = pixels.bandjoin(std::vector<vips::VImage>{pixels, pixels});
+    pixels = vips::VImage::bandjoin({pixels, pixels, pixels});
     VipsBlob* blob = pixels.jpegsave_buffer(vips::VImage::option()->set("Q", 80));
     std::size_t length = 0;
     const void* data = vips_blob_get(blob, &length);
