@@ -16,6 +16,10 @@ void startVips() {
             // No operation cache: it keys loads by file name, so a file replaced at the same path
             // would come back with its old pixels.
             vips_cache_set_max(0);
+            // Every caller works on many files at once, one per thread; threads of its own for each
+            // picture only add buffers (400 thumbnails on 15 cores: 1.9 GB at the peak instead of
+            // 0.6 GB, and no sooner done).
+            vips_concurrency_set(1);
         }
     });
     if (!started) {
