@@ -169,9 +169,17 @@ public:
     std::vector<Piece> card(std::string_view title, std::string_view body);
 
     // Pictures and document pages. preparePictures runs once per export before the first pagination: it
-    // starts making every picture of the items, in parallel and in document order; imagePiece then waits
-    // for the one it needs, and both passes share them.
+    // plans every picture's size from its file's header and starts making the pictures, in parallel and
+    // in document order; the pieces take the planned sizes, and drawing waits for each picture in turn.
+    // Both passes and the render share them.
     void preparePictures();
+    // Its two steps, in either order: the sizes planned from the files' headers, and the pictures
+    // started.
+    void planPictures();
+    void startPictures();
+    // After render: whether every picture came out as planned. If not, the plan becomes the pictures as
+    // they came out, and the document is to be laid out and rendered again.
+    bool picturesAsPlanned();
     // A picture scaled into maxWidth × maxHeight points, flush left (align 0) or right (align 1) in the
     // column, with the boxes blacked out; none when the file gives no picture.
     std::optional<Piece> imagePiece(const std::filesystem::path& file, double align, double maxWidth,
@@ -231,9 +239,21 @@ private:
     std::map<std::tuple<double, bool, bool>, platform::Font> fonts_;
     // Typeset texts by text, size, width and style: the second pass and repeated texts reuse them.
     std::unordered_map<std::string, std::vector<Line>> typeset_;
-    // Pictures by file and mask, made once per export (null: the file gives none), and first pages of
-    // documents by file.
-    std::unordered_map<std::string, std::shared_future<std::shared_ptr<const PagePicture>>> pictures_;
+    // Pictures by file and mask, made once per export: the size planned from the file's header (none:
+    // the file gives no picture) and the picture as it came out (null: none). Set when a piece found its
+    // picture other than planned.
+    struct PictureSlot {
+        std::optional<platform::PixelSize> planned;
+        std::shared_future<std::shared_ptr<const PagePicture>> made;
+    };
+    std::unordered_map<std::string, PictureSlot> pictures_;
+    struct PictureJob;
+    void collectPictures();
+    std::shared_ptr<std::vector<PictureJob>> pictureJobs_;
+    bool picturesPlanned_ = false;
+    bool picturesStarted_ = false;
+    std::shared_ptr<bool> pictureMissed_ = std::make_shared<bool>(false);
+    // First pages of documents by file.
     std::unordered_map<std::string, std::optional<DocumentPage>> documents_;
     // The threads that make the prepared pictures while pagination waits for each in turn; asked to stop
     // and joined when the layout goes away.

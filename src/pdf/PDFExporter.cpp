@@ -16,13 +16,19 @@ Output make(ExportInput input) {
     }
     Layout layout(std::move(input));
     layout.preparePictures();
-    // The first pass finds the page of every section; the second shows those pages in the contents and is
-    // the document (both place every piece alike: a contents row is as high with a number as without).
-    const std::map<std::string, int> contentsPages = layout.paginate({}).markers;
-    const Layout::Pagination document = layout.paginate(contentsPages);
     Output output;
-    output.data = layout.render(document.pages);
-    output.pageCount = static_cast<std::int64_t>(document.pages.size());
+    // Pictures are sized from their files' headers and still being made while the document is laid out
+    // and drawn; when one came out otherwise (its pixels were damaged), the document is made again with
+    // the pictures as they are, which then all match.
+    do {
+        // The first pass finds the page of every section; the second shows those pages in the contents
+        // and is the document (both place every piece alike: a contents row is as high with a number as
+        // without).
+        const std::map<std::string, int> contentsPages = layout.paginate({}).markers;
+        const Layout::Pagination document = layout.paginate(contentsPages);
+        output.data = layout.render(document.pages);
+        output.pageCount = static_cast<std::int64_t>(document.pages.size());
+    } while (!layout.picturesAsPlanned());
     return output;
 }
 

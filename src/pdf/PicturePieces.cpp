@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -40,6 +41,22 @@ void roundedRectangle(cairo_t* context, double x, double y, double width, double
 
 void setColour(cairo_t* context, const Colour& colour) {
     cairo_set_source_rgb(context, colour.red, colour.green, colour.blue);
+}
+
+// Runs work(i) for every i below count on as many threads as there are cores, the calling one included.
+void inParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            work(i);
+        }
+    };
+    std::vector<std::jthread> threads;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (std::size_t t = 1; t < std::min(cores, count); ++t) {
+        threads.emplace_back(run);
+    }
+    run();
 }
 
 } // namespace
@@ -88,18 +105,32 @@ std::shared_ptr<const Layout::PagePicture> Layout::makePicture(const std::filesy
     return std::make_shared<const PagePicture>(jpeg(masked(*image, mask)));
 }
 
+struct Layout::PictureJob {
+    std::filesystem::path file;
+    std::vector<TextBox> mask;
+    std::string key;
+    std::optional<platform::PixelSize> planned;
+    std::promise<std::shared_ptr<const PagePicture>> made;
+};
+
 void Layout::preparePictures() {
-    struct Job {
-        std::filesystem::path file;
-        std::vector<TextBox> mask;
-        std::promise<std::shared_ptr<const PagePicture>> made;
-    };
-    auto jobs = std::make_shared<std::vector<Job>>();
-    auto want = [&](const std::filesystem::path& file, std::vector<TextBox> mask) {
+    // The pictures are started first: their sizes, read from the headers meanwhile, are all that
+    // pagination needs, and the render waits only for the pictures it reaches.
+    startPictures();
+    planPictures();
+}
+
+void Layout::collectPictures() {
+    if (pictureJobs_) {
+        return;
+    }
+    pictureJobs_ = std::make_shared<std::vector<PictureJob>>();
+    auto want = [this](const std::filesystem::path& file, std::vector<TextBox> mask) {
         std::string key = pictureKey(file, mask);
         if (!pictures_.contains(key)) {
-            Job& job = jobs->emplace_back(Job{file, std::move(mask), {}});
-            pictures_.emplace(std::move(key), job.made.get_future().share());
+            PictureJob& job =
+                pictureJobs_->emplace_back(PictureJob{file, std::move(mask), key, std::nullopt, {}});
+            pictures_.emplace(std::move(key), PictureSlot{std::nullopt, job.made.get_future().share()});
         }
     };
     for (const Evidence& item : input.items) {
@@ -127,15 +158,39 @@ void Layout::preparePictures() {
             break;
         }
     }
-    // Decoding, masking and encoding are independent per picture: as many at once as there are cores,
-    // in document order, so that pagination finds the pictures it reaches first made first.
+}
+
+void Layout::planPictures() {
+    collectPictures();
+    if (picturesPlanned_) {
+        return;
+    }
+    picturesPlanned_ = true;
+    std::vector<PictureJob>& jobs = *pictureJobs_;
+    inParallel(jobs.size(), [&jobs](std::size_t i) {
+        jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels);
+    });
+    for (const PictureJob& job : jobs) {
+        pictures_.at(job.key).planned = job.planned;
+    }
+}
+
+void Layout::startPictures() {
+    collectPictures();
+    if (picturesStarted_) {
+        return;
+    }
+    picturesStarted_ = true;
+    // Decoding, masking and encoding are independent per picture: as many at once as there are cores, in
+    // document order, so that the render finds the pictures it reaches first made first.
+    std::shared_ptr<std::vector<PictureJob>> jobs = pictureJobs_;
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
     const std::size_t workers =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs->size());
     for (std::size_t t = 0; t < workers; ++t) {
         pictureMakers_.emplace_back([jobs, next](std::stop_token stop) {
             for (std::size_t i; !stop.stop_requested() && (i = (*next)++) < jobs->size();) {
-                Job& job = (*jobs)[i];
+                PictureJob& job = (*jobs)[i];
                 try {
                     job.made.set_value(makePicture(job.file, job.mask));
                 } catch (...) {
@@ -146,24 +201,55 @@ void Layout::preparePictures() {
     }
 }
 
+bool Layout::picturesAsPlanned() {
+    bool asPlanned = !*pictureMissed_;
+    for (auto& [key, slot] : pictures_) {
+        const std::shared_ptr<const PagePicture> picture = slot.made.get();
+        std::optional<platform::PixelSize> made;
+        if (picture) {
+            made = platform::PixelSize{picture->width, picture->height};
+        }
+        if (made != slot.planned) {
+            slot.planned = made;
+            asPlanned = false;
+        }
+    }
+    *pictureMissed_ = false;
+    return asPlanned;
+}
+
 std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, double align, double maxWidth,
                                         double maxHeight, const std::vector<TextBox>& mask) {
+    if (pictureJobs_ && !picturesPlanned_) {
+        planPictures();
+    }
     std::string key = pictureKey(file, mask);
     auto found = pictures_.find(key);
     if (found == pictures_.end()) {
         std::promise<std::shared_ptr<const PagePicture>> made;
-        made.set_value(makePicture(file, mask));
-        found = pictures_.emplace(std::move(key), made.get_future().share()).first;
+        std::shared_ptr<const PagePicture> picture = makePicture(file, mask);
+        std::optional<platform::PixelSize> planned;
+        if (picture) {
+            planned = platform::PixelSize{picture->width, picture->height};
+        }
+        made.set_value(std::move(picture));
+        found = pictures_.emplace(std::move(key), PictureSlot{planned, made.get_future().share()}).first;
     }
-    std::shared_ptr<const PagePicture> picture = found->second.get();
-    if (!picture) {
+    if (!found->second.planned) {
         return std::nullopt;
     }
-    const DrawnSize drawn = drawnSize(picture->width, picture->height, maxWidth, maxHeight);
+    const platform::PixelSize planned = *found->second.planned;
+    const DrawnSize drawn = drawnSize(planned.width, planned.height, maxWidth, maxHeight);
     const double left = margin + align * (columnWidth() - drawn.width);
     Piece piece;
     piece.height = drawn.height + 10;
-    piece.draw = [picture, left, drawn](cairo_t* context, double top) {
+    piece.draw = [made = found->second.made, planned, missed = pictureMissed_, left, drawn](cairo_t* context,
+                                                                                            double top) {
+        const std::shared_ptr<const PagePicture> picture = made.get();
+        if (!picture || picture->width != planned.width || picture->height != planned.height) {
+            *missed = true;
+            return;
+        }
         if (drawn.width <= 0 || drawn.height <= 0) {
             return;
         }

@@ -55,19 +55,54 @@ vips::VImage normalised(vips::VImage image) {
     return image;
 }
 
+// The whole way from the file to the picture, not yet run: libvips reads only the header until the
+// pixels are asked for.
+vips::VImage thumbnailPipeline(const std::filesystem::path& file, int maxPixels) {
+    startVips();
+    return normalised(vips::VImage::thumbnail(
+        file.c_str(), maxPixels,
+        vips::VImage::option()->set("height", maxPixels)->set("size", VIPS_SIZE_DOWN)));
+}
+
 } // namespace
 
 std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels) {
-    startVips();
     try {
-        vips::VImage image = vips::VImage::thumbnail(
-            file.c_str(), maxPixels,
-            vips::VImage::option()->set("height", maxPixels)->set("size", VIPS_SIZE_DOWN));
-        image = normalised(image).copy_memory();
+        vips::VImage image = thumbnailPipeline(file, maxPixels).copy_memory();
         if (image.bands() != 3) {
             return std::nullopt;
         }
         return Picture(std::make_shared<const Picture::Pixels>(Picture::Pixels{image}));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels) {
+    try {
+        // Only the header: building the thumbnail's own pipeline costs milliseconds, and one that turns
+        // the picture upright decodes it at once.
+        startVips();
+        const vips::VImage image = vips::VImage::new_from_file(
+            file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        int width = image.width();
+        int height = image.height();
+        if (vips_image_get_orientation_swap(image.get_image())) {
+            std::swap(width, height);
+        }
+        // Scaled down to the bound on the longer side, the other side rounded as libvips rounds it.
+        if (std::max(width, height) > maxPixels) {
+            const double scale = static_cast<double>(maxPixels) / std::max(width, height);
+            if (width >= height) {
+                height = std::max(1, static_cast<int>(std::lround(height * scale)));
+                width = maxPixels;
+            } else {
+                width = std::max(1, static_cast<int>(std::lround(width * scale)));
+                height = maxPixels;
+            }
+        }
+        return PixelSize{width, height};
     } catch (const vips::VError&) {
         vips_error_clear();
         return std::nullopt;

@@ -30,6 +30,16 @@ private:
 // on white. None when the file cannot be decoded. JPEG, PNG, HEIC and HEIF, WebP, TIFF and GIF load.
 std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels);
 
+// The size thumbnail() is to give for the file, from its header alone; none when the file does not
+// open as a picture. Pixels that turn out damaged, a file changed meanwhile or a loader that shrinks
+// otherwise can still give another thumbnail or none: callers compare.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels);
+
 // A rectangle in pixels with its origin at the picture's lower-left corner.
 struct PixelRect {
     double x = 0;

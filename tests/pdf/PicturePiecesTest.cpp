@@ -1,4 +1,5 @@
 #include "pdf/Layout.h"
+#include "pdf/PDFExporter.h"
 
 #include "PdfReading.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orvanta {
@@ -341,13 +343,13 @@ TEST(PicturePieces, PicturesAreMadeOnceForBothPasses) {
 
     Layout layout(input);
     layout.preparePictures();
-    // The first pass waits for the pictures; then the files are gone, and the second pass still finds
-    // them: nothing is decoded twice.
+    EXPECT_TRUE(layout.picturesAsPlanned()); // waits for every picture
+    // The files are gone: both passes still find the pictures, nothing is decoded again.
+    fs::remove_all(folder.path());
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_TRUE(layout.imagePiece(*photo.imageURL, 0, 300, 300, {}));
         EXPECT_TRUE(layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot)));
         EXPECT_TRUE(layout.documentPiece(*document.imageURL));
-        fs::remove_all(folder.path());
     }
     const std::optional<Piece> masked =
         layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot));
@@ -358,6 +360,101 @@ TEST(PicturePieces, PicturesAreMadeOnceForBothPasses) {
     ASSERT_EQ(images.size(), 1u);
     vips::VImage drawn = vips::VImage::new_from_buffer(images[0].bytes.data(), images[0].bytes.size(), "");
     EXPECT_LT(drawn.getpoint(20, 300 - 10)[0], 40);
+}
+
+TEST(PicturePieces, PictureThatComesOutOtherThanPlannedIsLaidOutAgain) {
+    test::ScratchFolder folder;
+    ExportInput input;
+    input.files["f1"] = FileRecord{"photo.jpg", "f1", 1};
+    Evidence photo;
+    photo.kind = ItemKind::photo;
+    photo.fileID = "f1";
+    photo.position = 1;
+    photo.imageURL = folder / "photo.jpg";
+    input.items = {photo};
+    auto imagesOfARound = [](Layout& layout) {
+        const Layout::Pagination first = layout.paginate({});
+        return embeddedImages(layout.render(layout.paginate(first.markers).pages));
+    };
+    // Replaced by a picture of another size, then by a file that is no picture, between the plan and
+    // the making.
+    for (bool picture : {true, false}) {
+        SCOPED_TRACE(picture);
+        writePicture(folder / "photo.jpg", 640, 480);
+        Layout layout(input);
+        layout.planPictures();
+        if (picture) {
+            writePicture(folder / "photo.jpg", 300, 600);
+        } else {
+            folder.write("photo.jpg", "not a picture any more");
+        }
+        layout.startPictures();
+        EXPECT_TRUE(imagesOfARound(layout).empty());
+        EXPECT_FALSE(layout.picturesAsPlanned());
+        const std::vector<EmbeddedImage> images = imagesOfARound(layout);
+        EXPECT_TRUE(layout.picturesAsPlanned());
+        ASSERT_EQ(images.size(), picture ? 1u : 0u);
+        if (picture) {
+            EXPECT_EQ(images[0].width, 300);
+            EXPECT_EQ(images[0].height, 600);
+        }
+    }
+}
+
+TEST(PicturePieces, ExportHoldsEveryPictureOnceAsJpegOfAtMost1600Pixels) {
+    test::ScratchFolder folder;
+    platform::startVips();
+    // A photo stored landscape with EXIF orientation 6, a screenshot with a hidden line, a document.
+    vips::VImage stored = vips::VImage::black(4000, 3000, vips::VImage::option()->set("bands", 3))
+                              .new_from_image(std::vector<double>{90, 160, 40})
+                              .cast(VIPS_FORMAT_UCHAR)
+                              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    stored.set("orientation", 6);
+    stored.jpegsave((folder / "photo.jpg").c_str());
+    writePicture(folder / "screen.png", 1170, 2532);
+    writeDocument(folder / "lease.pdf", 595, 842);
+    ExportInput input;
+    input.settings.hiddenText = "Robin";
+    auto item = [&](ItemKind kind, const std::string& name, int minute) {
+        Evidence evidence;
+        evidence.kind = kind;
+        evidence.date = test::utc(2024, 3, 5, 10, minute);
+        evidence.fileID = name;
+        evidence.position = 1;
+        evidence.imageURL = folder / name;
+        evidence.text = name;
+        input.files[name] = FileRecord{name, name, 1};
+        return evidence;
+    };
+    Evidence shot = item(ItemKind::screenshot, "screen.png", 2);
+    shot.textBoxes = {{"call Robin", 0.1, 0.5, 0.6, 0.02}};
+    input.items = {item(ItemKind::photo, "photo.jpg", 1), shot, item(ItemKind::document, "lease.pdf", 3)};
+
+    const PDFExporter::Output output = PDFExporter::make(input);
+    // The same as a layout that makes each picture only when a piece asks for it.
+    Layout unprepared(input);
+    const std::string sequential =
+        unprepared.render(unprepared.paginate(unprepared.paginate({}).markers).pages);
+    EXPECT_EQ(test::PdfReading(output.data).text(), test::PdfReading(sequential).text());
+    const std::vector<EmbeddedImage> made = embeddedImages(sequential);
+    std::vector<EmbeddedImage> images = embeddedImages(output.data);
+    ASSERT_EQ(images.size(), made.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].bytes, made[i].bytes);
+    }
+    ASSERT_EQ(images.size(), 2u);
+    std::sort(images.begin(), images.end(),
+              [](const EmbeddedImage& a, const EmbeddedImage& b) { return a.width < b.width; });
+    for (const EmbeddedImage& image : images) {
+        EXPECT_EQ(image.filter, "/DCTDecode");
+        EXPECT_LE(std::max(image.width, image.height), 1600);
+    }
+    EXPECT_EQ(images[0].width, 739);  // the screenshot, 1170 x 2532 scaled to 1600 high
+    EXPECT_EQ(images[1].width, 1200); // the photo, upright
+    EXPECT_EQ(images[1].height, 1600);
+    const std::string text = test::PdfReading(output.data).text();
+    EXPECT_NE(text.find("Tenancy agreement"), std::string::npos);
+    EXPECT_NE(text.find("1 line covered"), std::string::npos);
 }
 
 } // namespace

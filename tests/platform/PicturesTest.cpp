@@ -52,6 +52,34 @@ TEST_F(PicturesTest, ThumbnailIsUprightAndAtMostTheBound) {
     EXPECT_TRUE(near(picture->pixel(5, 5), 0, 0, 255));
 }
 
+TEST_F(PicturesTest, SizeFromTheHeaderIsThatOfTheThumbnail) {
+    int file = 0;
+    for (auto [width, height, orientation] : std::vector<std::tuple<int, int, int>>{{3001, 2001, 1},
+                                                                                    {3001, 2001, 6},
+                                                                                    {2001, 3001, 8},
+                                                                                    {1601, 1599, 5},
+                                                                                    {2500, 1700, 2},
+                                                                                    {2500, 1700, 3},
+                                                                                    {2500, 1700, 7},
+                                                                                    {100, 50, 6}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " +
+                     std::to_string(orientation));
+        vips::VImage stored = marked(width, height).copy();
+        stored.set("orientation", orientation);
+        const fs::path path = folder / ("size" + std::to_string(file++) + ".jpg");
+        stored.jpegsave(path.c_str());
+        const std::optional<platform::Picture> picture = platform::thumbnail(path, 1600);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(platform::thumbnailSize(path, 1600),
+                  (platform::PixelSize{picture->width(), picture->height()}));
+    }
+    const fs::path heif = fs::path(ORVANTA_TEST_DATA) / "halves.heic";
+    EXPECT_EQ(platform::thumbnailSize(heif, 64), (platform::PixelSize{64, 32}));
+    const fs::path broken = folder / "broken.png";
+    std::ofstream(broken) << "not a picture";
+    EXPECT_FALSE(platform::thumbnailSize(broken, 1600));
+}
+
 TEST_F(PicturesTest, SmallPictureIsNotEnlarged) {
     const fs::path file = folder / "small.png";
     marked(100, 50).pngsave(file.c_str());
