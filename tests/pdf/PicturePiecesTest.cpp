@@ -165,7 +165,7 @@ TEST(PicturePieces, PhotoIsOneJpegOfAtMost1600PixelsAtTheScaleRule) {
         EXPECT_NEAR(areas[0].x2 - areas[0].x1, drawn.width, 0.01);
         EXPECT_NEAR(areas[0].y2 - areas[0].y1, drawn.height, 0.01);
     }
-    // The Part's photo: 346 x 259 points, a piece 269 high.
+    // A 4:3 photo in the wide column: 346 x 259 points, a piece 269 high.
     EXPECT_EQ(layout.imagePiece(folder / "photo.jpg", 0, 0.7 * column, 320, {})->height, 269);
 }
 
