@@ -11,12 +11,9 @@
 namespace orvanta {
 namespace {
 
+using test::contains;
 using test::item;
 using test::utc;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The appendix's text with its wrapped lines joined again.
 std::string appendixText(ExportInput input) {

@@ -11,12 +11,9 @@
 namespace orvanta {
 namespace {
 
+using test::contains;
 using test::item;
 using test::utc;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;

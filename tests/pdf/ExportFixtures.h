@@ -38,6 +38,10 @@ inline std::string written(Layout& layout, std::vector<Piece> pieces) {
     return layout.render(layout.pages(std::move(pieces)).pages);
 }
 
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 inline void append(std::vector<Piece>& pieces, std::vector<Piece> more) {
     for (Piece& piece : more) {
         pieces.push_back(std::move(piece));

@@ -10,12 +10,9 @@
 namespace orvanta {
 namespace {
 
+using test::contains;
 using test::item;
 using test::utc;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The text of the item's pieces on a page.
 std::string renderedText(Layout& layout, const Evidence& evidence) {
