@@ -90,8 +90,9 @@ public:
              const std::filesystem::path& materialsFolder, ConsumedSet& consumed,
              const RecordFunction& record);
 
-    // One source per conversation, items by date, with the note naming the zone's identifier.
-    std::vector<Source> sources(std::string_view zoneIdentifier) const;
+    // One source per conversation, items by date, with the note naming the zone's identifier. The
+    // groups give their items up to it.
+    std::vector<Source> sources(std::string_view zoneIdentifier) &&;
 
     bool empty() const { return order_.empty(); }
 

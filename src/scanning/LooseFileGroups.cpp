@@ -87,10 +87,10 @@ void appendGroups(LooseFiles&& loose, std::vector<Source>& sources) {
         source.id = kind.id;
         source.kind = kind.kind;
         source.name = kind.name;
-        source.files = group.files;
-        source.items = group.items;
-        source.detail = std::to_string(group.items.size()) + " " +
-                        (group.items.size() == 1 ? kind.one : kind.several) + range(source);
+        source.files = std::move(group.files);
+        source.items = std::move(group.items);
+        source.detail = std::to_string(source.items.size()) + " " +
+                        (source.items.size() == 1 ? kind.one : kind.several) + range(source);
         if (kind.kind == SourceKind::photos) {
             if (loose.photosWithoutCameraDate == 1) {
                 source.notes.push_back("1 photo has no camera date; marked as estimated.");

@@ -31,14 +31,14 @@ void ConversationGroups::add(const std::filesystem::path& jsonFile, const FileRe
                        std::make_move_iterator(items.end()));
 }
 
-std::vector<Source> ConversationGroups::sources(std::string_view zoneIdentifier) const {
+std::vector<Source> ConversationGroups::sources(std::string_view zoneIdentifier) && {
     const std::string note = "Times converted from UTC to " + replaceAll(zoneIdentifier, "_", " ") +
                              ". Change Time zone if that is wrong.";
     std::vector<Source> sources;
     sources.reserve(order_.size());
     for (const std::string& key : order_) {
-        const Group& group = groups_.at(key);
-        std::vector<Evidence> items = group.items;
+        Group& group = groups_.at(key);
+        std::vector<Evidence> items = std::move(group.items);
         std::stable_sort(items.begin(), items.end(),
                          [](const Evidence& a, const Evidence& b) { return a.date < b.date; });
         std::vector<FileRecord> rest(group.files.begin() + 1, group.files.end());

@@ -303,7 +303,7 @@ public:
 
         result.sources = std::move(sources_);
         appendGroups(std::move(loose_), result.sources);
-        for (Source& source : conversations_.sources(identifierOf(*zone_))) {
+        for (Source& source : std::move(conversations_).sources(identifierOf(*zone_))) {
             result.sources.push_back(std::move(source));
         }
         sortSources(result.sources);

@@ -211,7 +211,7 @@ TEST(ChatSources, MessengerFilesMergePerFolder) {
     add("Instagram/inbox/ben/message_1.json", "Ben", {});
     add("inbox/anna/message_2.json", "Other title", {message("Me", utc(2024, 1, 1), "older")});
 
-    const auto sources = groups.sources("America/New_York");
+    const auto sources = std::move(groups).sources("America/New_York");
     ASSERT_EQ(sources.size(), 2u);
     const Source& anna = sources[0];
     EXPECT_EQ(anna.kind, SourceKind::messenger);
