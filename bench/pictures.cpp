@@ -4,7 +4,8 @@
 // document by qpdf (for the split into 10 MB parts).
 // Usage: bench_pictures [work folder, default /tmp/pictures] [--verify: compare the split with the plain
 // greedy cut, slow] [--phases: time the steps of make once more] [--keep: keep the generated files and
-// use them on the next run] [--rounds=N: turns of make and its baseline, 3 by default]
+// use them on the next run] [--rounds=N: turns of make and its baseline, 3 by default] [--out=FILE: write
+// the document there, to look at]
 #include "pdf/Layout.h"
 #include "pdf/PDFExporter.h"
 #include "platform/PdfPageRuns.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -306,9 +308,13 @@ int main(int argc, char** argv) {
     bool phases = false;
     bool keep = false;
     int rounds = 3;
+    std::string out;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]).rfind("--rounds=", 0) == 0) {
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        }
+        if (std::string(argv[i]).rfind("--out=", 0) == 0) {
+            out = argv[i] + 6;
         }
         verify = verify || std::string(argv[i]) == "--verify";
         phases = phases || std::string(argv[i]) == "--phases";
@@ -373,6 +379,10 @@ int main(int argc, char** argv) {
         std::printf("round %d: make %.2f s, thumbnails alone %.2f s\n", round + 1, made, thumbnailed);
         makeSeconds = std::min(makeSeconds, made);
         thumbnailSeconds = std::min(thumbnailSeconds, thumbnailed);
+    }
+
+    if (!out.empty()) {
+        std::ofstream(out, std::ios::binary) << output.data;
     }
 
     double serialiseSeconds = 1e9;
