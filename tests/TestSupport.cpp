@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace orvanta {
@@ -22,6 +23,13 @@ std::ostream& operator<<(std::ostream& out, const FileRecord& file) {
 } // namespace orvanta
 
 namespace orvanta::test {
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 Date utc(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};

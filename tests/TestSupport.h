@@ -24,6 +24,9 @@ namespace orvanta::test {
 // The floating time of a wall-clock date, as the parser stores it (UTC).
 Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
+// The whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+
 // A fresh folder of its own under the temporary directory, removed with everything in it at the end.
 class ScratchFolder {
 public:

@@ -146,6 +146,34 @@ Piece Layout::meta(std::string_view text, bool right) {
     return piece;
 }
 
+std::vector<Piece> Layout::filledSlices(std::vector<Line> typeset, double left, double boxWidth,
+                                        const Colour& fill, double padding, double inset,
+                                        std::size_t titleLines) {
+    std::vector<Piece> pieces;
+    const std::size_t count = typeset.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool first = i == 0;
+        const bool last = i + 1 == count;
+        Piece piece;
+        piece.height =
+            typeset[i].height + (first ? padding : 0) + (last ? padding : 0) + (i + 1 == titleLines ? 6 : 0);
+        const Path outline =
+            slice(Rect{left, 0, boxWidth, piece.height + (last ? 0 : kSliceOverlap)}, first, last);
+        piece.draw = [line = std::move(typeset[i]), outline, fill, x = left + inset,
+                      lineTop = first ? padding : 0](cairo_t* context, double top) {
+            cairo_save(context);
+            cairo_translate(context, 0, top);
+            cairo_set_source_rgb(context, fill.red, fill.green, fill.blue);
+            outline.apply(context);
+            cairo_fill(context);
+            cairo_restore(context);
+            line.draw(context, x, top + lineTop);
+        };
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 std::vector<Piece> Layout::bubble(std::string_view text, bool mine) {
     std::vector<Line> typeset = lines(text, 10.5, 0.68 * columnWidth(), ink, false, false);
     double widest = 0;
@@ -154,29 +182,7 @@ std::vector<Piece> Layout::bubble(std::string_view text, bool mine) {
     }
     const double bubbleWidth = widest + 16;
     const double left = mine ? width - margin - bubbleWidth : margin;
-    const Colour fill = mine ? outgoingFill : incomingFill;
-    std::vector<Piece> pieces;
-    const std::size_t count = typeset.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool first = i == 0;
-        const bool last = i + 1 == count;
-        Piece piece;
-        piece.height = typeset[i].height + (first ? 5 : 0) + (last ? 5 : 0);
-        const Path outline =
-            slice(Rect{left, 0, bubbleWidth, piece.height + (last ? 0 : kSliceOverlap)}, first, last);
-        piece.draw = [line = std::move(typeset[i]), outline, left, fill, first](cairo_t* context,
-                                                                                double top) {
-            cairo_save(context);
-            cairo_translate(context, 0, top);
-            cairo_set_source_rgb(context, fill.red, fill.green, fill.blue);
-            outline.apply(context);
-            cairo_fill(context);
-            cairo_restore(context);
-            line.draw(context, left + 8, top + (first ? 5 : 0));
-        };
-        pieces.push_back(std::move(piece));
-    }
-    return pieces;
+    return filledSlices(std::move(typeset), left, bubbleWidth, mine ? outgoingFill : incomingFill, 5, 8, 0);
 }
 
 std::vector<Piece> Layout::card(std::string_view title, std::string_view body) {
@@ -186,27 +192,7 @@ std::vector<Piece> Layout::card(std::string_view title, std::string_view body) {
     for (Line& line : lines(body, 9.5, cardWidth - 20, ink, false, false)) {
         typeset.push_back(std::move(line));
     }
-    std::vector<Piece> pieces;
-    const std::size_t count = typeset.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool first = i == 0;
-        const bool last = i + 1 == count;
-        Piece piece;
-        piece.height = typeset[i].height + (first ? 10 : 0) + (last ? 10 : 0) + (i + 1 == titleLines ? 6 : 0);
-        const Path outline =
-            slice(Rect{margin, 0, cardWidth, piece.height + (last ? 0 : kSliceOverlap)}, first, last);
-        piece.draw = [line = std::move(typeset[i]), outline, first](cairo_t* context, double top) {
-            cairo_save(context);
-            cairo_translate(context, 0, top);
-            cairo_set_source_rgb(context, kCardFill.red, kCardFill.green, kCardFill.blue);
-            outline.apply(context);
-            cairo_fill(context);
-            cairo_restore(context);
-            line.draw(context, margin + 10, top + (first ? 10 : 0));
-        };
-        pieces.push_back(std::move(piece));
-    }
-    return pieces;
+    return filledSlices(std::move(typeset), margin, cardWidth, kCardFill, 10, 10, titleLines);
 }
 
 } // namespace orvanta

@@ -227,6 +227,11 @@ private:
         platform::PdfDocument::PageSize size;
     };
     std::optional<DocumentPage> documentPage(const std::filesystem::path& file);
+    // One piece per line on a filled box of the given width, its ends rounded: padding above the first
+    // line and below the last, lines drawn inset from the box's left edge, 6 more below the last of the
+    // first titleLines lines.
+    std::vector<Piece> filledSlices(std::vector<Line> typeset, double left, double boxWidth,
+                                    const Colour& fill, double padding, double inset, std::size_t titleLines);
 
     std::unordered_map<std::string, int> sourceNumbers_;
     std::vector<std::string> sourceOrder_;

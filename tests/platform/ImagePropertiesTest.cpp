@@ -10,17 +10,6 @@
 using namespace orvanta;
 using platform::readImageProperties;
 
-namespace {
-
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-} // namespace
-
 TEST(ImageProperties, EveryImageTypeGivesItsPixelSize) {
     const test::ScratchFolder folder("orvanta-image-types");
     for (const char* extension : {"jpg", "jpeg", "heic", "heif", "png", "gif", "tif", "tiff", "webp"}) {
@@ -41,7 +30,7 @@ TEST(ImageProperties, ReadsDatesMakerAndCommentText) {
     for (const char* name : {"a.jpg", "a.png", "a.webp", "a.tif", "a.heic"}) {
         const auto file = folder / name;
         test::writeImage(file, 30, 60, exif);
-        const std::string before = contents(file);
+        const std::string before = test::readFile(file);
         const auto writeTime = std::filesystem::last_write_time(file);
         const auto properties = readImageProperties(file);
         ASSERT_TRUE(properties) << name;
@@ -51,7 +40,7 @@ TEST(ImageProperties, ReadsDatesMakerAndCommentText) {
         EXPECT_EQ(properties->userComment, "Screenshot") << name;
         EXPECT_EQ(properties->pixelWidth, 30) << name;
         EXPECT_EQ(properties->pixelHeight, 60) << name;
-        EXPECT_EQ(contents(file), before) << name;
+        EXPECT_EQ(test::readFile(file), before) << name;
         EXPECT_EQ(std::filesystem::last_write_time(file), writeTime) << name;
     }
 }

@@ -7,8 +7,8 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -19,13 +19,6 @@ using namespace orvanta;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // A one-page PDF with the given lines of text.
 void writePdf(const fs::path& file, const std::vector<std::string>& lines) {
@@ -68,7 +61,7 @@ std::map<std::string, Snapshot> snapshot(const fs::path& root) {
         entry.size = info.st_size;
         entry.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
         if (it->is_regular_file() && !it->is_symlink()) {
-            entry.bytes = readFile(it->path());
+            entry.bytes = test::readFile(it->path());
         }
         tree[name] = entry;
     }
@@ -78,7 +71,7 @@ std::map<std::string, Snapshot> snapshot(const fs::path& root) {
 std::string jpegBytes(const fs::path& scratch, const std::string& name, const test::Exif& exif) {
     const fs::path file = scratch / name;
     test::writeImage(file, 64, 48, exif);
-    std::string bytes = readFile(file);
+    std::string bytes = test::readFile(file);
     fs::remove(file);
     return bytes;
 }

@@ -19,13 +19,6 @@ std::string fingerprint(const std::string& name) {
     return platform::sha256Hex(name + std::to_string(::getpid()));
 }
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 } // namespace
 
 TEST(VideoInfo, CreationDates) {
@@ -80,7 +73,7 @@ TEST(VideoInfo, AFrameIsNeverWrittenTwice) {
     const test::ScratchFolder folder("orvanta-video-frame-once");
     const auto file = folder / "clip.mov";
     test::writeMovie(file, {});
-    const std::string movieBytes = contents(file);
+    const std::string movieBytes = test::readFile(file);
     const auto sha = fingerprint("clip.mov");
     const auto first = Scanner::videoInfo(file, sha);
     ASSERT_TRUE(first && first->frame);
@@ -88,8 +81,8 @@ TEST(VideoInfo, AFrameIsNeverWrittenTwice) {
     const auto second = Scanner::videoInfo(file, sha);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->frame, first->frame);
-    EXPECT_EQ(contents(*second->frame), "kept");
-    EXPECT_EQ(contents(file), movieBytes);
+    EXPECT_EQ(test::readFile(*second->frame), "kept");
+    EXPECT_EQ(test::readFile(file), movieBytes);
     // Only the movie is in its folder: frames go to the temporary folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),

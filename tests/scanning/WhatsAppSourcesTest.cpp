@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A materials folder, and a temporary directory of its own for the archives' folders.
 struct Scratch {
     test::ScratchFolder scratch{"orvanta-whatsapp"};
@@ -75,7 +68,7 @@ TEST(WhatsAppArchive, AnnaArchiveBecomesASource) {
     EXPECT_EQ(*chat, folder / "_chat.txt");
 
     ConsumedSet consumed;
-    const auto result = whatsappSource(readFile(*chat), recorded->record, chat->stem().string(),
+    const auto result = whatsappSource(test::readFile(*chat), recorded->record, chat->stem().string(),
                                        DateOrder::automatic, chat->parent_path(), consumed,
                                        archiveMemberRecord(recorder.recordFunction(), recorded->record.path));
     ASSERT_TRUE(std::holds_alternative<Source>(result));
@@ -158,11 +151,11 @@ TEST(WhatsAppArchive, ExtractsAgainOnlyWithoutTheChatFile) {
     std::ofstream(folder / "IMG-0001.jpg") << "changed";
     std::ofstream(folder / "stray.txt") << "stray";
     ASSERT_TRUE(extractWhatsAppZip(archive, fingerprint));
-    EXPECT_EQ(readFile(folder / "IMG-0001.jpg"), "changed");
+    EXPECT_EQ(test::readFile(folder / "IMG-0001.jpg"), "changed");
 
     fs::remove(folder / "_chat.txt");
     ASSERT_EQ(extractWhatsAppZip(archive, fingerprint), folder / "_chat.txt");
-    EXPECT_EQ(readFile(folder / "IMG-0001.jpg"), "jpeg");
+    EXPECT_EQ(test::readFile(folder / "IMG-0001.jpg"), "jpeg");
     EXPECT_FALSE(fs::exists(folder / "stray.txt"));
     // Only the folder and its lock file remain beside it.
     std::vector<std::string> names;

@@ -24,13 +24,6 @@ std::string message(const std::function<void()>& action) {
     return "no error";
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> filesBelow(const fs::path& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -191,11 +184,11 @@ TEST(ZipArchive, ExtractionSkipsAndResolvesNames) {
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::vector<std::string>{"out", "out/a", "out/a/b", "out/a/b/c.jpg", "out/absolute.txt",
                                         "out/big.txt", "out/chat.txt", "out/dup.txt"}));
-    EXPECT_EQ(readFile(destination / "chat.txt"), "chat");
-    EXPECT_EQ(readFile(destination / "a/b/c.jpg"), "jpeg");
-    EXPECT_EQ(readFile(destination / "big.txt"), big);
-    EXPECT_EQ(readFile(destination / "dup.txt"), "second");
-    EXPECT_FALSE(fs::exists("/absolute.txt") && readFile("/absolute.txt") == "inside");
+    EXPECT_EQ(test::readFile(destination / "chat.txt"), "chat");
+    EXPECT_EQ(test::readFile(destination / "a/b/c.jpg"), "jpeg");
+    EXPECT_EQ(test::readFile(destination / "big.txt"), big);
+    EXPECT_EQ(test::readFile(destination / "dup.txt"), "second");
+    EXPECT_FALSE(fs::exists("/absolute.txt") && test::readFile("/absolute.txt") == "inside");
 }
 
 TEST(ZipArchive, ExtractionNeverFollowsLinks) {
@@ -211,13 +204,13 @@ TEST(ZipArchive, ExtractionNeverFollowsLinks) {
     // A link where a file goes is replaced by the file; what it points to stays.
     ZipArchive(zipArchive({{"chat.txt", "new", 8}})).extract(destination);
     EXPECT_FALSE(fs::is_symlink(destination / "chat.txt"));
-    EXPECT_EQ(readFile(destination / "chat.txt"), "new");
-    EXPECT_EQ(readFile(outside / "victim.txt"), "keep");
+    EXPECT_EQ(test::readFile(destination / "chat.txt"), "new");
+    EXPECT_EQ(test::readFile(outside / "victim.txt"), "keep");
 
     // A link where a folder goes is not entered.
     EXPECT_THROW(ZipArchive(zipArchive({{"media/victim.txt", "overwritten", 0}})).extract(destination),
                  fs::filesystem_error);
-    EXPECT_EQ(readFile(outside / "victim.txt"), "keep");
+    EXPECT_EQ(test::readFile(outside / "victim.txt"), "keep");
     EXPECT_EQ(filesBelow(outside), std::vector<std::string>{"victim.txt"});
 }
 
@@ -240,7 +233,7 @@ TEST(ZipArchive, FirstFailureEndsExtraction) {
                   ZipArchive(zipArchive({damaged, {"e.txt", "e", 0}})).extract(destination);
               }),
               "Could not unpack b.txt.");
-    EXPECT_EQ(readFile(destination / "b.txt"), "b");
+    EXPECT_EQ(test::readFile(destination / "b.txt"), "b");
     EXPECT_EQ(message([&] {
                   ZipArchive(zipArchive({{"m.txt", "m", 12}})).extract(destination);
               }),
@@ -258,7 +251,7 @@ TEST(ZipArchive, ManyEntriesKeepTheOrderOfWriting) {
         members.emplace_back("file-" + std::to_string(i) + ".txt", std::to_string(i), 0);
     }
     ZipArchive(zipArchive(members)).extract(destination);
-    EXPECT_TRUE(readFile(destination / "same.txt") == std::string(10, char('a' + 59 % 26)));
+    EXPECT_TRUE(test::readFile(destination / "same.txt") == std::string(10, char('a' + 59 % 26)));
     EXPECT_EQ(filesBelow(destination).size(), 61u);
 
     // A failure in the middle leaves exactly the entries before it, and no hidden files.
@@ -275,5 +268,5 @@ TEST(ZipArchive, ManyEntriesKeepTheOrderOfWriting) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesBelow(second), expected);
     // The last same.txt before the failure is entry 34 (large).
-    EXPECT_TRUE(readFile(second / "same.txt") == std::string(400000, char('a' + 34 % 26)));
+    EXPECT_TRUE(test::readFile(second / "same.txt") == std::string(400000, char('a' + 34 % 26)));
 }
