@@ -69,18 +69,34 @@ Date dateOf(int year, int month, int day) {
     return dateFromUnix(static_cast<double>(timegm(&tm)));
 }
 
-ExportInput generate() {
-    ExportInput input;
+// The scan of the conversations and the mailbox, and the items taken from them in selection order.
+struct Generated {
+    ScanResult scan;
+    std::vector<Evidence> selected;
+    Settings settings;
+};
+
+Generated generate() {
+    Generated generated;
+    ScanResult& scan = generated.scan;
+    std::vector<Evidence>& items = generated.selected;
     const Date start = dateOf(2022, 1, 1);
     const double span = dateOf(2025, 1, 1) - start;
+    const auto addSource = [&scan](SourceKind kind, FileRecord file) {
+        Source& source = scan.sources.emplace_back();
+        source.id = file.sha256;
+        source.kind = kind;
+        source.files.push_back(std::move(file));
+    };
     std::vector<std::string> chats;
     for (int i = 0; i < kConversations; ++i) {
         chats.push_back(fingerprint());
-        input.files[chats.back()] = {"Chats/WhatsApp Chat " + std::to_string(i + 1) + ".zip › _chat.txt",
-                                     chats.back(), 2000000 + static_cast<std::int64_t>(rng() % 9000000)};
+        addSource(SourceKind::whatsapp,
+                  {"Chats/WhatsApp Chat " + std::to_string(i + 1) + ".zip › _chat.txt", chats.back(),
+                   2000000 + static_cast<std::int64_t>(rng() % 9000000)});
     }
     const std::string mailbox = fingerprint();
-    input.files[mailbox] = {"Mail/Inbox.mbox", mailbox, 48000000};
+    addSource(SourceKind::emails, {"Mail/Inbox.mbox", mailbox, 48000000});
     std::vector<std::int64_t> positions(kConversations, 1);
     const char* senders[] = {"Ann", "Bo"};
     for (int i = 0; i < kMessages + kCalls; ++i) {
@@ -104,7 +120,7 @@ ExportInput generate() {
                 item.duration = static_cast<double>(rng() % 3600);
             }
         }
-        input.items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
     for (int i = 0; i < kEmails; ++i) {
         Evidence item;
@@ -121,28 +137,21 @@ ExportInput generate() {
             body += sentence(80 + rng() % 400) + "\n\n";
         }
         item.text = body + "Bo";
-        input.items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
-    std::stable_sort(input.items.begin(), input.items.end(), [](const Evidence& a, const Evidence& b) {
+    std::stable_sort(items.begin(), items.end(), [](const Evidence& a, const Evidence& b) {
         return a.date != b.date       ? a.date < b.date
                : a.fileID != b.fileID ? a.fileID < b.fileID
                                       : a.position < b.position;
     });
-    std::vector<std::string> conversations;
-    for (const Evidence& item : input.items) {
-        if (item.kind == ItemKind::message || item.kind == ItemKind::call) {
-            conversations.push_back(item.fileID);
-        }
-    }
-    std::sort(conversations.begin(), conversations.end());
-    input.conversationCount = std::unique(conversations.begin(), conversations.end()) - conversations.begin();
-    input.settings.title = "Ann and Bo";
-    input.settings.applicant = "Ann Lee";
-    input.settings.partner = "Bo Chen";
-    input.settings.reference = "GWF-0123456";
-    input.settings.ownerName = "Ann";
-    input.settings.hiddenText = "señora\nstation";
-    return input;
+    Settings& settings = generated.settings;
+    settings.title = "Ann and Bo";
+    settings.applicant = "Ann Lee";
+    settings.partner = "Bo Chen";
+    settings.reference = "GWF-0123456";
+    settings.ownerName = "Ann";
+    settings.hiddenText = "señora\nstation";
+    return generated;
 }
 
 // One text the document lays out: size, wrap width, weight.
@@ -305,15 +314,14 @@ double peakMemoryMB() {
 
 int main(int argc, char** argv) {
     const char* out = argc == 3 && std::strcmp(argv[1], "--write") == 0 ? argv[2] : nullptr;
-    ExportInput input = generate();
+    const Generated generated = generate();
+    const ExportInput input = exportInput(generated.selected, generated.scan, generated.settings);
     std::printf("selection: %zu items (%d messages, %d calls, %d e-mails), %lld conversations\n",
                 input.items.size(), kMessages, kCalls, kEmails,
                 static_cast<long long>(input.conversationCount));
 
     // Fonts and fontconfig's caches are loaded once per process: warm them up before timing.
-    ExportInput small = input;
-    small.items.resize(50);
-    PDFExporter::make(small);
+    PDFExporter::make(exportInput(generated.selected, generated.scan, generated.settings, 50));
 
     // Baseline and make alternate twice; the better of each counts (the machine may be shared).
     const std::vector<Text> texts = itemTexts(input);
@@ -351,8 +359,7 @@ int main(int argc, char** argv) {
         std::ofstream(out, std::ios::binary) << output.data;
     }
 
-    ExportInput preview = input;
-    preview.items.resize(250);
+    const ExportInput preview = exportInput(generated.selected, generated.scan, generated.settings, 250);
     std::vector<double> times;
     std::int64_t previewPages = 0;
     for (int run = 0; run < 7; ++run) {

@@ -192,20 +192,24 @@ std::string fingerprint(const std::string& name) {
     return std::string(hex) + std::string(hex) + std::string(hex) + std::string(hex);
 }
 
+// The scan's file records and the items of the export, taken as selected.
 ExportInput makeInput(const fs::path& root) {
-    ExportInput input;
-    input.settings.title = "Relationship evidence";
-    input.settings.applicant = "Sam Carter";
-    input.settings.partner = "Rosa Vidal";
-    input.settings.ownerName = "Sam";
-    input.settings.hiddenText = kHidden;
+    Settings settings;
+    settings.title = "Relationship evidence";
+    settings.applicant = "Sam Carter";
+    settings.partner = "Rosa Vidal";
+    settings.ownerName = "Sam";
+    settings.hiddenText = kHidden;
+    ScanResult scan;
+    Source& files = scan.sources.emplace_back();
+    std::vector<Evidence> items;
     const Date start = dateFromUnix(1672531200); // 2023-01-01
     const double span = 2 * 365 * 86400.0;
     std::mt19937 random(42);
     const std::vector<std::string> chats = {"WhatsApp Chat with Rosa.txt", "Telegram result.json",
                                             "LINE chat.txt"};
     for (const std::string& chat : chats) {
-        input.files[fingerprint(chat)] = FileRecord{chat, fingerprint(chat), 4'000'000};
+        files.files.push_back(FileRecord{chat, fingerprint(chat), 4'000'000});
     }
     const std::vector<std::string> words = {"dinner", "tonight", "flight", "love",   "you",
                                             "the",    "tickets", "mum",    "called", "again",
@@ -221,7 +225,7 @@ ExportInput makeInput(const fs::path& root) {
         }
         message.fileID = fingerprint(chats[i % chats.size()]);
         message.position = i + 1;
-        input.items.push_back(message);
+        items.push_back(message);
     }
     auto loose = [&](ItemKind kind, const fs::path& file, int i, int count) {
         Evidence item;
@@ -231,24 +235,24 @@ ExportInput makeInput(const fs::path& root) {
         item.position = 1;
         item.imageURL = file;
         item.text = file.stem().string();
-        input.files[item.fileID] =
-            FileRecord{file.filename().string(), item.fileID, static_cast<std::int64_t>(fs::file_size(file))};
+        files.files.push_back(
+            FileRecord{file.filename().string(), item.fileID, static_cast<std::int64_t>(fs::file_size(file))});
         return item;
     };
     for (int i = 0; i < kPhotos; ++i) {
-        input.items.push_back(loose(ItemKind::photo, photoPath(root, i), i, kPhotos));
+        items.push_back(loose(ItemKind::photo, photoPath(root, i), i, kPhotos));
     }
     for (int i = 0; i < kScreenshots; ++i) {
         Evidence shot = loose(ItemKind::screenshot, screenshotPath(root, i), i, kScreenshots);
         shot.textBoxes = screenshotLines(i);
-        input.items.push_back(shot);
+        items.push_back(shot);
     }
     for (int i = 0; i < kDocuments; ++i) {
         Evidence document = loose(ItemKind::document, documentPath(root, i), i, kDocuments);
         document.sender = "Finance";
-        input.items.push_back(document);
+        items.push_back(document);
     }
-    std::stable_sort(input.items.begin(), input.items.end(), [](const Evidence& a, const Evidence& b) {
+    std::stable_sort(items.begin(), items.end(), [](const Evidence& a, const Evidence& b) {
         if (a.date != b.date) {
             return a.date < b.date;
         }
@@ -257,8 +261,7 @@ ExportInput makeInput(const fs::path& root) {
         }
         return a.position < b.position;
     });
-    input.conversationCount = static_cast<std::int64_t>(chats.size());
-    return input;
+    return exportInput(items, scan, settings);
 }
 
 std::string serialiseWhole(const std::string& pdf) {

@@ -4,8 +4,10 @@
 #include "model/Records.h"
 #include "model/Settings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,13 @@ struct ExportInput {
 
     bool operator==(const ExportInput&) const = default;
 };
+
+// The input of a document of the selected items (Selection::selected), or of their first `limit`: a copy
+// of the settings, every file record of the scan, and the conversations among the items taken.
+ExportInput exportInput(const ScanResult& scan, const Settings& settings,
+                        std::optional<std::size_t> limit = std::nullopt);
+// The same from items already selected, so that a caller holding them does not select again.
+ExportInput exportInput(const std::vector<Evidence>& selected, const ScanResult& scan, const Settings& settings,
+                        std::optional<std::size_t> limit = std::nullopt);
 
 } // namespace orvanta

@@ -1,12 +1,14 @@
 #include "pdf/PDFExporter.h"
 
 #include "pdf/Layout.h"
+#include "platform/Stopped.h"
 
 #include <algorithm>
 
 namespace orvanta::PDFExporter {
 
-Output make(ExportInput input) {
+Output make(ExportInput input, std::stop_token stop) {
+    stopIfRequested(stop);
     if (input.items.empty()) {
         throw EvidenceError("Nothing is selected.");
     }
@@ -25,8 +27,11 @@ Output make(ExportInput input) {
         // and is the document (both place every piece alike: a contents row is as high with a number as
         // without).
         const std::map<std::string, int> contentsPages = layout.paginate({}).markers;
+        stopIfRequested(stop);
         const Layout::Pagination document = layout.paginate(contentsPages);
+        stopIfRequested(stop);
         output.data = layout.render(document.pages);
+        stopIfRequested(stop);
         output.pageCount = static_cast<std::int64_t>(document.pages.size());
     } while (!layout.picturesAsPlanned());
     return output;

@@ -3,8 +3,10 @@
 
 #include "pdf/ExportInput.h"
 #include "pdf/SizeSplit.h"
+#include "platform/Stopped.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace orvanta::PDFExporter {
@@ -17,7 +19,8 @@ struct Output {
 
 // The cover with its contents, the dated sections and the appendix, paginated twice so that the contents
 // show the pages of the sections. Throws EvidenceError when nothing is selected, when an item's file is
-// not among the file records, or when the PDF cannot be made.
-Output make(ExportInput input);
+// not among the file records, or when the PDF cannot be made. Throws Stopped soon after a stop is
+// requested.
+Output make(ExportInput input, std::stop_token stop = {});
 
 } // namespace orvanta::PDFExporter

@@ -106,7 +106,7 @@ TextRecognizer::~TextRecognizer() = default;
 TextRecognizer::TextRecognizer(TextRecognizer&&) noexcept = default;
 TextRecognizer& TextRecognizer::operator=(TextRecognizer&&) noexcept = default;
 
-std::optional<std::vector<TextBox>> TextRecognizer::recognize(const std::filesystem::path& image) {
+std::optional<std::vector<RecognisedLine>> TextRecognizer::recognize(const std::filesystem::path& image) {
     const auto picture = loadGrey(image);
     if (!picture) {
         return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<std::vector<TextBox>> TextRecognizer::recognize(const std::filesys
     return recognize(picture->pixels.get(), picture->width, picture->height, picture->width);
 }
 
-std::optional<std::vector<TextBox>> TextRecognizer::recognize(const unsigned char* pixels, int width,
+std::optional<std::vector<RecognisedLine>> TextRecognizer::recognize(const unsigned char* pixels, int width,
                                                               int height, int stride) {
     if (!engine_ || !pixels || width <= 0 || height <= 0 || stride < width) {
         return std::nullopt;
@@ -124,7 +124,7 @@ std::optional<std::vector<TextBox>> TextRecognizer::recognize(const unsigned cha
     api.SetImage(pixels, width, height, 1, stride);
     api.SetSourceResolution(300);
     const bool recognised = api.Recognize(nullptr) == 0;
-    std::vector<TextBox> boxes;
+    std::vector<RecognisedLine> boxes;
     if (recognised) {
         std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
         const auto level = tesseract::RIL_TEXTLINE;
@@ -138,7 +138,7 @@ std::optional<std::vector<TextBox>> TextRecognizer::recognize(const unsigned cha
                 }
                 const double w = width;
                 const double h = height;
-                boxes.push_back(TextBox{std::move(text), left / w, (h - bottom) / h, (right - left) / w,
+                boxes.push_back(RecognisedLine{std::move(text), left / w, (h - bottom) / h, (right - left) / w,
                                         (bottom - top) / h});
             } while (line->Next(level));
         }

@@ -269,10 +269,13 @@ struct Prefetched {
 
 class Scan {
 public:
-    Scan(fs::path folder, DateOrder order, std::string zoneID, bool recognizeText)
+    Scan(fs::path folder, DateOrder order, std::string zoneID, bool recognizeText, std::stop_token stop)
         : folder_(std::move(folder)), order_(order), zone_(zoneNamed(zoneID)), recognizeText_(recognizeText),
-          recorder_(folder_) {}
-    ~Scan() { background_.wait(); }
+          stop_(std::move(stop)), recorder_(folder_) {}
+    ~Scan() {
+        abandoned_ = true;
+        background_.wait();
+    }
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
 
@@ -294,10 +297,12 @@ public:
         // every result is that of the sequential order, only computed earlier.
         readAhead(chats, others);
         for (const fs::path& file : chats) {
+            stopIfRequested(stop_);
             process(file);
         }
         background_.wait();
         for (const fs::path& file : others) {
+            stopIfRequested(stop_);
             process(file);
         }
 
@@ -360,6 +365,10 @@ private:
         for (unsigned worker = 0; worker < workers; ++worker) {
             background_.run([this] {
                 for (std::size_t i = nextJob_++; i < aheadJobs_.size(); i = nextJob_++) {
+                    if (abandoned_ || stop_.stop_requested()) {
+                        markReady(*ahead_[i]);
+                        continue;
+                    }
                     readAheadJob(i);
                 }
             });
@@ -390,6 +399,10 @@ private:
         } catch (const std::exception&) {
             // The sequential pass reads the file itself.
         }
+        markReady(out);
+    }
+
+    static void markReady(Prefetched& out) {
         out.ready.store(true, std::memory_order_release);
         out.ready.notify_all();
     }
@@ -413,6 +426,7 @@ private:
 
     void quilleryPass(const std::vector<fs::path>& listing) {
         for (const fs::path& file : listing) {
+            stopIfRequested(stop_);
             if (file.filename() != "messages.csv") {
                 continue;
             }
@@ -696,6 +710,8 @@ private:
     DateOrder order_;
     std::unique_ptr<icu::TimeZone> zone_;
     bool recognizeText_;
+    std::stop_token stop_;
+    std::atomic<bool> abandoned_{false};
     Recorder recorder_;
     ConsumedSet consumed_;
     std::vector<Source> sources_;
@@ -710,9 +726,12 @@ private:
 
 } // namespace
 
-ScanResult scan(const fs::path& folder, DateOrder order, const std::string& timeZoneID, bool recognizeText) {
+ScanResult scan(const fs::path& folder, DateOrder order, const std::string& timeZoneID, bool recognizeText,
+                std::stop_token stop) {
     try {
-        return Scan(folder, order, timeZoneID, recognizeText).run();
+        return Scan(folder, order, timeZoneID, recognizeText, std::move(stop)).run();
+    } catch (const Stopped&) {
+        throw;
     } catch (const std::exception&) {
         // Readers turn their own failures into skipped files; this only guards the promise never to throw.
         ScanResult result;

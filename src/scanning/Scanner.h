@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "platform/Stopped.h"
 #include "scanning/ChatSources.h"
 #include "scanning/FileCategory.h"
 #include "scanning/FileTypes.h"
@@ -11,13 +12,15 @@
 #include "scanning/ZipArchive.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 namespace orvanta::Scanner {
 
-// Never throws. The zone is the identifier of the zone of Messenger and Instagram times; one that names
-// no zone counts as the system's current zone. With recognizeText, screenshots are read during the scan.
+// Throws nothing but Stopped, soon after a stop is requested. The zone is the identifier of the zone of
+// Messenger and Instagram times; one that names no zone counts as the system's current zone. With
+// recognizeText, screenshots are read during the scan.
 ScanResult scan(const std::filesystem::path& folder, DateOrder order, const std::string& timeZoneID,
-                bool recognizeText);
+                bool recognizeText, std::stop_token stop = {});
 
 } // namespace orvanta::Scanner

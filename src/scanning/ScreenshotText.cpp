@@ -51,8 +51,14 @@ std::vector<TextBox> readText(const std::filesystem::path& image) {
         if (!recognizer) {
             recognizer = std::make_unique<platform::TextRecognizer>();
         }
-        auto boxes = recognizer->recognize(image);
-        return boxes ? std::move(*boxes) : std::vector<TextBox>();
+        std::vector<TextBox> boxes;
+        if (auto lines = recognizer->recognize(image)) {
+            boxes.reserve(lines->size());
+            for (platform::RecognisedLine& line : *lines) {
+                boxes.push_back(TextBox{std::move(line.text), line.x, line.y, line.width, line.height});
+            }
+        }
+        return boxes;
     } catch (...) {
         return {};
     }
@@ -124,7 +130,8 @@ std::int64_t screenshotsToRead(const ScanResult& result) {
     return count;
 }
 
-void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress) {
+void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress, std::stop_token stop) {
+    stopIfRequested(stop);
     const std::int64_t total = screenshotsToRead(result);
     std::int64_t done = 0;
 
@@ -154,12 +161,20 @@ void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress) 
         }
     }
 
-    const auto finish = [&](Reading& reading) {
-        for (Evidence* item : reading.items) {
-            applyTextBoxes(*item, reading.boxes);
+    // Progress is told as each reading comes in; the result changes only once every one is in.
+    const auto report = [&](const Reading& reading) {
+        for (std::size_t i = 0; i < reading.items.size(); ++i) {
+            stopIfRequested(stop);
             ++done;
             if (progress) {
                 progress(done, total);
+            }
+        }
+    };
+    const auto apply = [&] {
+        for (Reading& reading : readings) {
+            for (Evidence* item : reading.items) {
+                applyTextBoxes(*item, reading.boxes);
             }
         }
     };
@@ -169,28 +184,32 @@ void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress) 
     for (std::size_t i = 0; i < readings.size(); ++i) {
         if (auto cached = cachedText(readings[i].fingerprint)) {
             readings[i].boxes = std::move(*cached);
-            finish(readings[i]);
+            report(readings[i]);
         } else {
             toRecognize.push_back(i);
         }
     }
     if (toRecognize.empty()) {
+        stopIfRequested(stop);
+        apply();
         return;
     }
 
     // Workers take the next screenshot in order and hand each finished one back to this thread,
-    // which applies it and reports progress. `finished` never grows past its reserved size, so
-    // the workers allocate nothing of this pass.
+    // which reports progress. `finished` never grows past its reserved size, so the workers allocate
+    // nothing of this pass.
     std::mutex mutex;
     std::condition_variable ready;
     std::vector<std::size_t> finished;
     finished.reserve(toRecognize.size());
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
+    std::atomic<bool> halt{false};
     const auto work = [&] {
-        for (std::size_t k = next++; !stop && k < toRecognize.size(); k = next++) {
+        for (std::size_t k = next++; !halt && k < toRecognize.size(); k = next++) {
             Reading& reading = readings[toRecognize[k]];
-            reading.boxes = recognizeText(reading.image, reading.fingerprint);
+            if (!stop.stop_requested()) {
+                reading.boxes = recognizeText(reading.image, reading.fingerprint);
+            }
             {
                 std::lock_guard guard(mutex);
                 finished.push_back(toRecognize[k]);
@@ -199,7 +218,7 @@ void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress) 
         }
     };
 
-    Workers workers(stop);
+    Workers workers(halt);
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     workers.start(std::min(cores, toRecognize.size()), work);
     if (workers.empty()) {
@@ -214,10 +233,12 @@ void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress) 
             finished.clear();
         }
         for (const std::size_t i : batch) {
-            finish(readings[i]);
+            report(readings[i]);
             ++reported;
         }
     }
+    stopIfRequested(stop);
+    apply();
 }
 
 void warmUpTextRecognition() {

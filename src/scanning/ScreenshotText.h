@@ -3,10 +3,12 @@
 #pragma once
 
 #include "model/Records.h"
+#include "platform/Stopped.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ using ProgressFunction = std::function<void(std::int64_t done, std::int64_t tota
 
 // Reads every screenshot that has no boxes yet (and has a picture) into the result. Several are read
 // at once on worker threads; the progress function is called on the calling thread after each one.
-void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress);
+// Throws Stopped soon after a stop is requested, leaving the result as it was.
+void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress, std::stop_token stop = {});
 
 // Loads the recognition engine once on a blank picture; ignores every failure.
 void warmUpTextRecognition();

@@ -51,9 +51,9 @@ TEST(CompositionTest, CoverTitleDetailsAndIncludes) {
     input.settings.partner = "Bo";
     input.settings.reference = "ROSA-1";
     input.settings.hiddenText = "rosa";
-    input.conversationCount = 2;
-    input.items.push_back(item(ItemKind::message, utc(2024, 5, 1), "Bo", "Hello", "chat", 5));
-    const std::string full = coverText(input);
+    std::vector<Evidence> items = input.items;
+    items.push_back(item(ItemKind::message, utc(2024, 5, 1), "Bo", "Hello", "another chat", 1));
+    const std::string full = coverText(test::inputOf(items, input.settings));
     EXPECT_TRUE(contains(full, "[REDACTED] and me"));
     EXPECT_TRUE(contains(full, "Applicant: Ann [REDACTED]"));
     EXPECT_TRUE(contains(full, "Partner / sponsor: Bo"));

@@ -20,17 +20,22 @@ inline Evidence item(ItemKind kind, Date date, std::string sender = "", std::str
     return evidence;
 }
 
-// An input holding the items, with a file record for every fingerprint they name.
-inline ExportInput inputOf(std::vector<Evidence> items, std::int64_t conversations = 1) {
-    ExportInput input;
+// A scan whose one source holds the items and a file record for every fingerprint they name.
+inline ScanResult scanOf(const std::vector<Evidence>& items) {
+    ScanResult scan;
+    Source& source = scan.sources.emplace_back();
+    source.items = items;
     for (const Evidence& evidence : items) {
         for (const std::string& id : {evidence.fileID, evidence.attachmentID.value_or(evidence.fileID)}) {
-            input.files[id] = FileRecord{"materials/" + id + ".txt", std::string(64, 'a'), 1234};
+            source.files.push_back(FileRecord{"materials/" + id + ".txt", id, 1234});
         }
     }
-    input.items = std::move(items);
-    input.conversationCount = conversations;
-    return input;
+    return scan;
+}
+
+// The input of a document of the items (as selected, in this order), with the settings.
+inline ExportInput inputOf(const std::vector<Evidence>& items, const Settings& settings = Settings()) {
+    return exportInput(items, scanOf(items), settings);
 }
 
 // The pieces cut into pages and written.

@@ -113,6 +113,14 @@ bool headingOn(const test::PdfReading& pdf, int page, const std::string& heading
     return false;
 }
 
+TEST(PDFExporterTest, StoppedMakeThrowsStopped) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(PDFExporter::make(test::inputOf({item(ItemKind::message, utc(2024, 3, 5), "Ann", "Hi")}),
+                                   stop.get_token()),
+                 Stopped);
+}
+
 TEST(PDFExporterTest, MakesTheWholeDocument) {
     for (PaperSize paper : {PaperSize::a4, PaperSize::letter}) {
         SCOPED_TRACE(std::string(toText(paper)));

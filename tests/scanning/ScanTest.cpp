@@ -116,6 +116,15 @@ TEST_F(ScanTest, EmptyAndMissingFolders) {
     EXPECT_TRUE(missing.skipped.empty());
 }
 
+TEST_F(ScanTest, StoppedScanThrowsStopped) {
+    for (int i = 0; i < 20; ++i) {
+        write("notes " + std::to_string(i) + ".txt", "Shopping list " + std::to_string(i));
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(Scanner::scan(materials, DateOrder::automatic, "UTC", false, stop.get_token()), Stopped);
+}
+
 TEST_F(ScanTest, EveryKindOfFileAndTheFolderStaysUntouched) {
     const test::ZoneScope zone("UTC");
     const std::string photo = jpegBytes(other, "p.jpg", {.dateTimeOriginal = "2024:03:05 14:03:22"});

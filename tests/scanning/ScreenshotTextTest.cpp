@@ -190,6 +190,33 @@ TEST(ScreenshotText, FailingProgressStopsThePass) {
         std::runtime_error);
 }
 
+TEST(ScreenshotText, StoppedPassLeavesTheResultAsItWas) {
+    const test::ScratchFolder folder("orvanta-ocr-stop");
+    ScanResult result;
+    result.sources.push_back(group(SourceKind::screenshots, {}));
+    for (const std::string name : {"north", "south", "east", "west"}) {
+        result.sources[0].items.push_back(
+            screenshot("stop-" + name, picture(folder, name + ".png", {"Go " + name})));
+    }
+    const ScanResult unread = result;
+    std::stop_source stop;
+    std::int64_t reports = 0;
+    EXPECT_THROW(recognizeScreenshots(
+                     result,
+                     [&](std::int64_t, std::int64_t) {
+                         ++reports;
+                         stop.request_stop();
+                     },
+                     stop.get_token()),
+                 Stopped);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(result.sources, unread.sources);
+    // A token stopped before the call: nothing is read.
+    EXPECT_THROW(recognizeScreenshots(result, nullptr, stop.get_token()), Stopped);
+    EXPECT_EQ(result.sources, unread.sources);
+    EXPECT_STREQ(Stopped().what(), "Stopped.");
+}
+
 TEST(ScreenshotText, WarmUpIgnoresFailures) {
     EXPECT_NO_THROW(warmUpTextRecognition());
 }
