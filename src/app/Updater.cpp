@@ -158,8 +158,21 @@ void Updater::check(bool userInitiated) {
             outcome = failure("The update information could not be read.");
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             outcome = failure("Could not check for updates: the server did not answer in time.");
+        } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                   status >= 300) {
+            const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            outcome = failure(QString("Could not check for updates: the server answered “%1 %2”.")
+                                  .arg(status)
+                                  .arg(reason)
+                                  .trimmed());
         } else if (reply->error() != QNetworkReply::NoError) {
-            outcome = failure(QString("Could not check for updates: %1.").arg(reply->errorString()));
+            if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+                outcome = failure("Could not check for updates: the update server's certificate is not trusted.");
+            } else if (reply->error() < QNetworkReply::ProxyConnectionRefusedError) {
+                outcome = failure("Could not check for updates: the update server could not be reached.");
+            } else {
+                outcome = failure(QString("Could not check for updates: %1.").arg(reply->errorString()));
+            }
         } else {
             outcome = outcomeOfFeed(reply->read(kFeedLimit));
         }
