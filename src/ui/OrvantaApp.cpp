@@ -3,10 +3,14 @@
 #include "app/AppModel.h"
 #include "app/Defaults.h"
 #include "app/FileDialogPresenter.h"
+#include "ui/MainWindow.h"
+#include "ui/SnapshotHook.h"
 #include "ui/Symbols.h"
+#include "ui/UpdateAlert.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,18 +18,23 @@ namespace orvanta::OrvantaApp {
 
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationName("Orvanta");
+    QApplication::setApplicationDisplayName("Orvanta");
+    QApplication::setDesktopFileName("orvanta");
     Symbols::useTheme();
+    QApplication::setWindowIcon(QIcon::fromTheme("orvanta", QIcon(":/orvanta.svg")));
 
+    // The one model, for the life of the process.
     auto defaults = std::make_shared<Defaults>(QApplication::arguments());
     AppModel model(defaults);
     model.setPanelPresenter(std::make_shared<FileDialogPresenter>());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvanta"));
-    window.setMinimumSize(960, 640);
+    MainWindow window(model);
+    model.updater()->setReporter(std::make_shared<UpdateAlert>(&window));
     window.show();
+    window.raise();
+    window.activateWindow();
+    SnapshotHook::snapshotIfRequested(*defaults, window);
     model.start();
     return QApplication::exec();
 }

@@ -1,0 +1,29 @@
+// The text styles and colours the views share, in the desktop's own terms: fonts scale with the
+// application font, colours come from the palette so they follow a change of it.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QWidget;
+
+namespace orvanta::Look {
+
+// The text styles, from the largest to the smallest.
+enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption };
+
+// The application font at the style's size (relative to body, which is the application font itself).
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+// Draws the widget's text in the secondary text colour (it follows the palette).
+void useSecondaryText(QWidget* widget);
+
+// The accent colour.
+QColor accent(const QPalette& palette);
+// A faint fill of the text colour, for grouped boxes behind content.
+QColor quaternaryFill(const QPalette& palette);
+// `colour` with its opacity multiplied by `opacity`.
+QColor withOpacity(QColor colour, qreal opacity);
+
+} // namespace orvanta::Look

@@ -1,0 +1,172 @@
+#include "ui/MainView.h"
+
+#include "app/AppModel.h"
+#include "ui/ContentUnavailableView.h"
+#include "ui/SheetDialog.h"
+#include "ui/Symbols.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+// A place that another view fills; it stays empty until then.
+QWidget* place(const char* name) {
+    auto* widget = new QWidget;
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("mainView");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The toolbar: four buttons, always enabled, each with its title beside its symbol.
+    toolBar_ = new QToolBar;
+    toolBar_->setObjectName("mainToolBar");
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize({16, 16});
+    connect(addTool("Close Folder", "xmark.circle", "Close this folder and go back to the start screen",
+                    "closeFolderAction"),
+            &QAction::triggered, this, [this] { model_.closeFolder(); });
+    connect(addTool("Export Guide", "questionmark.circle", "How to export chats, emails and photos from each app",
+                    "exportGuideAction"),
+            &QAction::triggered, this, [this] { model_.setShowingGuide(true); });
+    connect(addTool("Choose Folder", "folder", "Choose a different materials folder", "chooseFolderAction"),
+            &QAction::triggered, this, [this] { model_.chooseFolder(); });
+    connect(addTool("Rescan", "arrow.clockwise", "Read the folder again to pick up files you added", "rescanAction"),
+            &QAction::triggered, this, [this] { model_.rescan(); });
+    layout->addWidget(toolBar_);
+
+    // The split view: the sidebar, and the detail column beside it.
+    split_ = new QSplitter(Qt::Horizontal);
+    split_->setObjectName("mainSplit");
+    split_->setChildrenCollapsible(false);
+    QWidget* sidebar = place("sourceListPlace"); // SourceList
+    sidebar->setMinimumWidth(240);
+    sidebar->setMaximumWidth(360);
+    split_->addWidget(sidebar);
+
+    detail_ = new QStackedWidget;
+    detail_->setObjectName("detail");
+    empty_ = new ContentUnavailableView(
+        "folder.badge.questionmark", "Nothing Orvanta can read here",
+        "Add chat exports, photos, videos, PDF documents or emails to the folder, then click Rescan.",
+        QString::fromUtf8("Choose Another Folder\u2026"));
+    empty_->setObjectName("emptyState");
+    connect(empty_, &ContentUnavailableView::actionTriggered, this, [this] { model_.chooseFolder(); });
+    detail_->addWidget(empty_);
+
+    columns_ = new QWidget;
+    columns_->setObjectName("workingColumns");
+    auto* row = new QHBoxLayout(columns_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QWidget* settings = place("settingsColumnPlace"); // SettingsColumn
+    settings->setFixedWidth(330);
+    row->addWidget(settings);
+    auto* divider = new QFrame;
+    divider->setObjectName("columnDivider");
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedWidth(1);
+    divider->setForegroundRole(QPalette::Mid);
+    row->addWidget(divider);
+    QWidget* preview = place("previewPanePlace"); // PreviewPane
+    preview->setMinimumWidth(320);
+    row->addWidget(preview, 1);
+    detail_->addWidget(columns_);
+    split_->addWidget(detail_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({280, 10000});
+    layout->addWidget(split_, 1);
+
+    // The two sheets, bound to their flags.
+    items_ = new SheetDialog(
+        model_, &AppModel::showingItems, &AppModel::setShowingItems, &AppModel::showingItemsChanged,
+        [](AppModel&, SheetDialog&) -> QWidget* { return place("itemPickerPlace"); }, // ItemPicker
+        this);
+    items_->setObjectName("itemsSheet");
+    reading_ = new SheetDialog(
+        model_, &AppModel::showingReadingProgress, &AppModel::setShowingReadingProgress,
+        &AppModel::showingReadingProgressChanged,
+        [](AppModel&, SheetDialog&) -> QWidget* { return place("readingProgressPlace"); }, // ReadingProgressView
+        this);
+    reading_->setObjectName("readingSheet");
+
+    connect(&model_, &AppModel::scanChanged, this, &MainView::followScan);
+    connect(&model_, &AppModel::errorMessageChanged, this, &MainView::followError);
+    followScan();
+}
+
+QAction* MainView::addTool(const QString& title, const QString& symbol, const QString& tip, const char* name) {
+    QAction* action = toolBar_->addAction(Symbols::icon(symbol), title);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    return action;
+}
+
+void MainView::followScan() {
+    const auto& scan = model_.scan();
+    QWidget* wanted = scan && !scan->sources.empty() ? columns_ : static_cast<QWidget*>(empty_);
+    if (detail_->currentWidget() != wanted) {
+        detail_->setCurrentWidget(wanted);
+    }
+}
+
+void MainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A message that came while another screen was shown waits for this one.
+    QTimer::singleShot(0, this, &MainView::followError);
+}
+
+// The alert is shown while the model holds a message; its OK clears the message.
+void MainView::followError() {
+    const auto& message = model_.errorMessage();
+    if (!message) {
+        if (alert_ != nullptr) {
+            alert_->done(QMessageBox::Ok);
+        }
+        return;
+    }
+    if (!isVisible()) {
+        return;
+    }
+    if (alert_ == nullptr) {
+        // The title is the alert's own first line too: a window manager may draw no title bar.
+        alert_ = new QMessageBox(QMessageBox::Warning, "Something went wrong", "Something went wrong",
+                                 QMessageBox::Ok, this);
+        alert_->setObjectName("errorAlert");
+        alert_->setWindowModality(Qt::WindowModal);
+        connect(alert_, &QMessageBox::finished, this, [this] {
+            alert_->deleteLater();
+            alert_ = nullptr;
+            if (model_.errorMessage()) {
+                model_.setErrorMessage(std::nullopt);
+            }
+        });
+        alert_->setInformativeText(*message);
+        alert_->open();
+    } else if (alert_->informativeText() != *message) {
+        alert_->setInformativeText(*message);
+    }
+}
+
+} // namespace orvanta
