@@ -18,4 +18,12 @@ inline constexpr const char* kStartFootnote =
     pick("Everything stays on this Mac. Orvanta never uploads your files and never changes them.",
          "Everything stays on this computer. Orvanta never uploads your files and never changes them.");
 
+// The reading-progress sheet's explanation.
+inline constexpr const char* kReadingExplanation =
+    pick("This lets Orvanta cover the words you choose to hide. It all happens on this Mac. The first time "
+         "after installing can take up to a minute while macOS prepares text recognition; after that each "
+         "screenshot takes a moment. You can export when it finishes.",
+         "This lets Orvanta cover the words you choose to hide. It all happens on this computer. Nothing "
+         "needs preparing the first time; each screenshot takes a moment. You can export when it finishes.");
+
 } // namespace orvanta::ComputerTexts
