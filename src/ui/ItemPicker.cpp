@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ItemListModel.h"
 #include "ui/ItemRow.h"
-#include "ui/TextStyles.h"
+#include "ui/Look.h"
 #include "ui/Thumbnails.h"
 
 #include <QFrame>
@@ -30,8 +30,8 @@ QFrame* divider(QWidget* parent) {
 
 } // namespace
 
-ItemPicker::ItemPicker(AppModel* model, QWidget* parent)
-    : QDialog(parent), model_(model), items_(new ItemListModel(model, this)) {
+ItemPicker::ItemPicker(AppModel* model, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), model_(model), dismiss_(std::move(dismiss)), items_(new ItemListModel(model, this)) {
     setObjectName("itemPicker");
     setWindowTitle("Items");
     setFixedSize(kWidth, kHeight);
@@ -41,12 +41,10 @@ ItemPicker::ItemPicker(AppModel* model, QWidget* parent)
     headerRow->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     auto* title = new QLabel("Items", header);
     title->setObjectName("itemsTitle");
-    title->setFont(TextStyles::headline());
+    title->setFont(Look::font(Look::TextStyle::headline));
     summary_ = new QLabel(header);
     summary_->setObjectName("summary");
-    QPalette faded = summary_->palette();
-    faded.setColor(QPalette::WindowText, TextStyles::secondary(faded));
-    summary_->setPalette(faded);
+    Look::useSecondaryText(summary_);
     headerRow->addWidget(title, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     headerRow->addWidget(summary_, 0, Qt::AlignVCenter);
@@ -91,14 +89,13 @@ ItemPicker::ItemPicker(AppModel* model, QWidget* parent)
     column->addWidget(footer);
 
     connect(reset_, &QPushButton::clicked, model_, &AppModel::resetHandPicks);
-    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(model_, &AppModel::selectedChanged, this, &ItemPicker::followSelection);
-    connect(model_, &AppModel::settingsChanged, this, &ItemPicker::followSettings);
-    connect(model_, &AppModel::showingItemsChanged, this, [this] {
-        if (!model_->showingItems() && isVisible()) {
-            done(QDialog::Accepted);
+    connect(done_, &QPushButton::clicked, this, [this] {
+        if (dismiss_) {
+            dismiss_();
         }
     });
+    connect(model_, &AppModel::selectedChanged, this, &ItemPicker::followSelection);
+    connect(model_, &AppModel::settingsChanged, this, &ItemPicker::followSettings);
     followSelection();
     followSettings();
     list_->setFocus();
@@ -117,7 +114,7 @@ bool ItemPicker::eventFilter(QObject* watched, QEvent* event) {
         list_->setProperty(ItemRow::kMarksCurrent, marks);
         list_->viewport()->update();
     }
-    return QDialog::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ItemPicker::followSelection() {
@@ -129,11 +126,6 @@ void ItemPicker::followSelection() {
 void ItemPicker::followSettings() {
     const Settings& settings = model_->settings();
     reset_->setEnabled(!settings.excludedItems.empty() || !settings.addedItems.empty());
-}
-
-void ItemPicker::done(int result) {
-    QDialog::done(result);
-    model_->setShowingItems(false);
 }
 
 } // namespace orvanta

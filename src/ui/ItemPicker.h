@@ -1,9 +1,11 @@
-// The hand-pick sheet: every candidate by month with a checkbox that picks it in or out by hand, the
-// selection's summary, "Back to Automatic Choice" and "Done". It shows the model's fields and calls its
-// operations; closing it clears AppModel::showingItems, and clearing that closes it.
+// The hand-pick sheet's content: every candidate by month with a checkbox that picks it in or out by
+// hand, the selection's summary, "Back to Automatic Choice" and "Done" (the default button), which calls
+// the sheet's dismiss action. It shows the model's fields and calls its operations.
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QListView;
@@ -15,16 +17,15 @@ class AppModel;
 class ItemListModel;
 class ItemRow;
 
-class ItemPicker : public QDialog {
+class ItemPicker : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 620;
 
-    explicit ItemPicker(AppModel* model, QWidget* parent = nullptr);
+    ItemPicker(AppModel* model, std::function<void()> dismiss, QWidget* parent = nullptr);
 
-    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QListView* list() const { return list_; }
@@ -35,6 +36,7 @@ private:
     void followSettings();
 
     AppModel* model_;
+    std::function<void()> dismiss_;
     ItemListModel* items_;
     ItemRow* rows_;
     QLabel* summary_;

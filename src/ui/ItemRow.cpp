@@ -1,7 +1,7 @@
 #include "ui/ItemRow.h"
 
 #include "app/ItemListModel.h"
-#include "ui/TextStyles.h"
+#include "ui/Look.h"
 #include "ui/Thumbnails.h"
 
 #include <QAbstractItemView>
@@ -30,13 +30,13 @@ constexpr int kHeaderBelow = 4;
 constexpr int kMeasuredLength = 400;
 
 QFont titleFont() {
-    QFont font = TextStyles::callout();
+    QFont font = Look::font(Look::TextStyle::callout);
     font.setWeight(QFont::Medium);
     return font;
 }
 
 QFont headerFont() {
-    QFont font = TextStyles::callout();
+    QFont font = Look::font(Look::TextStyle::callout);
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -156,7 +156,7 @@ int ItemRow::textLines(const QString& text, int width) const {
     if (length > kMeasuredLength) {
         return kMaxTextLines;
     }
-    const QFontMetrics metrics(TextStyles::callout());
+    const QFontMetrics metrics(Look::font(Look::TextStyle::callout));
     return metrics.horizontalAdvance(text.left(length)) > width ? kMaxTextLines : 1;
 }
 
@@ -179,7 +179,7 @@ ItemRow::Geometry ItemRow::geometry(const QStyleOptionViewItem& option, const QM
     parts.title = QRect(x, top, width, titleHeight);
     parts.textLines = textLines(index.data(ItemListModel::TextRole).toString(), width);
     if (parts.textLines > 0) {
-        const int lineHeight = QFontMetrics(TextStyles::callout()).lineSpacing();
+        const int lineHeight = QFontMetrics(Look::font(Look::TextStyle::callout)).lineSpacing();
         parts.text = QRect(x, parts.title.bottom() + 1 + kLineSpacing, width, parts.textLines * lineHeight);
     }
     return parts;
@@ -215,7 +215,7 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     if (isMonth(index)) {
         const QFont font = headerFont();
         painter->setFont(font);
-        painter->setPen(TextStyles::secondary(palette));
+        painter->setPen(palette.color(QPalette::PlaceholderText));
         const QFontMetrics metrics(font);
         const QRect text(option.rect.left() + kInsetX, option.rect.top() + kHeaderAbove,
                          option.rect.width() - 2 * kInsetX, metrics.height());
@@ -266,8 +266,8 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
     if (!parts.text.isEmpty()) {
-        painter->setPen(TextStyles::secondary(palette));
-        drawLines(painter, index.data(ItemListModel::TextRole).toString(), TextStyles::callout(), parts.text,
+        painter->setPen(palette.color(QPalette::PlaceholderText));
+        drawLines(painter, index.data(ItemListModel::TextRole).toString(), Look::font(Look::TextStyle::callout), parts.text,
                   kMaxTextLines);
     }
     painter->restore();

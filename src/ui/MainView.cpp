@@ -2,6 +2,8 @@
 
 #include "app/AppModel.h"
 #include "ui/ContentUnavailableView.h"
+#include "ui/ItemPicker.h"
+#include "ui/ReadingProgressView.h"
 #include "ui/SheetDialog.h"
 #include "ui/Symbols.h"
 
@@ -101,13 +103,23 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     // The two sheets, bound to their flags.
     items_ = new SheetDialog(
         model_, &AppModel::showingItems, &AppModel::setShowingItems, &AppModel::showingItemsChanged,
-        [](AppModel&, SheetDialog&) -> QWidget* { return place("itemPickerPlace"); }, // ItemPicker
+        [](AppModel& model, SheetDialog& sheet) -> QWidget* {
+            auto* picker = new ItemPicker(&model, [&sheet] { sheet.accept(); });
+            sheet.setWindowTitle(picker->windowTitle());
+            sheet.layout()->setSizeConstraint(QLayout::SetFixedSize);
+            return picker;
+        },
         this);
     items_->setObjectName("itemsSheet");
     reading_ = new SheetDialog(
         model_, &AppModel::showingReadingProgress, &AppModel::setShowingReadingProgress,
         &AppModel::showingReadingProgressChanged,
-        [](AppModel&, SheetDialog&) -> QWidget* { return place("readingProgressPlace"); }, // ReadingProgressView
+        [](AppModel& model, SheetDialog& sheet) -> QWidget* {
+            auto* progress = new ReadingProgressView(&model, [&sheet] { sheet.accept(); });
+            sheet.setWindowTitle(progress->windowTitle());
+            sheet.layout()->setSizeConstraint(QLayout::SetFixedSize);
+            return progress;
+        },
         this);
     reading_->setObjectName("readingSheet");
 

@@ -2,8 +2,10 @@
 
 #include "app/AppModel.h"
 #include "ui/ComputerTexts.h"
-#include "ui/TextStyles.h"
+#include "ui/Look.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,15 +21,42 @@ namespace {
 constexpr int kMargin = 22;
 constexpr int kSpacing = 14;
 
+bool equalFigures(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char figure = '1'; figure <= '9'; ++figure) {
+        if (metrics.horizontalAdvance(QLatin1Char(figure)) != zero) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The font when its ten figures are of equal width, else the same size from a family whose figures are.
+QFont tabularFigures(const QFont& font) {
+    if (equalFigures(font)) {
+        return font;
+    }
+    for (const char* family : {"Noto Sans", "DejaVu Sans"}) {
+        QFont other = font;
+        other.setFamilies({QString::fromLatin1(family)});
+        if (QFontInfo(other).family() == QLatin1String(family) && equalFigures(other)) {
+            return other;
+        }
+    }
+    return font;
+}
+
 } // namespace
 
-ReadingProgressView::ReadingProgressView(AppModel* model, QWidget* parent) : QDialog(parent), model_(model) {
+ReadingProgressView::ReadingProgressView(AppModel* model, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), model_(model), dismiss_(std::move(dismiss)) {
     setObjectName("readingProgress");
     setWindowTitle("Reading Screenshots");
 
     auto* title = new QLabel("Reading text in your screenshots", this);
     title->setObjectName("readingTitle");
-    title->setFont(TextStyles::headline());
+    title->setFont(Look::font(Look::TextStyle::headline));
 
     bar_ = new QProgressBar(this);
     bar_->setObjectName("readingBar");
@@ -37,15 +66,13 @@ ReadingProgressView::ReadingProgressView(AppModel* model, QWidget* parent) : QDi
     count_ = new QLabel(this);
     count_->setObjectName("readingCount");
     // Figures of equal width, so the line keeps still as the count grows.
-    count_->setFont(TextStyles::tabularFigures(TextStyles::body()));
+    count_->setFont(tabularFigures(Look::font(Look::TextStyle::body)));
 
     auto* explanation = new QLabel(ComputerTexts::kReadingExplanation, this);
     explanation->setObjectName("readingExplanation");
-    explanation->setFont(TextStyles::callout());
+    explanation->setFont(Look::font(Look::TextStyle::callout));
     explanation->setWordWrap(true);
-    QPalette faded = explanation->palette();
-    faded.setColor(QPalette::WindowText, TextStyles::secondary(faded));
-    explanation->setPalette(faded);
+    Look::useSecondaryText(explanation);
 
     auto* button = new QPushButton("Continue in Background", this);
     button->setObjectName("continueButton");
@@ -63,14 +90,13 @@ ReadingProgressView::ReadingProgressView(AppModel* model, QWidget* parent) : QDi
     column->addWidget(explanation);
     column->addLayout(buttons);
 
-    connect(button, &QPushButton::clicked, this, &QDialog::accept);
-    connect(model_, &AppModel::screenshotsReadChanged, this, &ReadingProgressView::followProgress);
-    connect(model_, &AppModel::screenshotsTotalChanged, this, &ReadingProgressView::followProgress);
-    connect(model_, &AppModel::showingReadingProgressChanged, this, [this] {
-        if (!model_->showingReadingProgress() && isVisible()) {
-            done(QDialog::Accepted);
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (dismiss_) {
+            dismiss_();
         }
     });
+    connect(model_, &AppModel::screenshotsReadChanged, this, &ReadingProgressView::followProgress);
+    connect(model_, &AppModel::screenshotsTotalChanged, this, &ReadingProgressView::followProgress);
     followProgress();
     // 420 wide; as tall as the wrapped explanation needs.
     setFixedSize(kWidth, column->totalHeightForWidth(kWidth));
@@ -92,11 +118,6 @@ void ReadingProgressView::followProgress() {
     if (count_->text() != text) {
         count_->setText(text);
     }
-}
-
-void ReadingProgressView::done(int result) {
-    QDialog::done(result);
-    model_->setShowingReadingProgress(false);
 }
 
 } // namespace orvanta

@@ -1,11 +1,11 @@
-// The sheet that reports the screenshot pass: how many screenshots have been read, why, and a button
-// that closes the sheet while the reading goes on. Closing it clears
-// AppModel::showingReadingProgress, and clearing that closes it.
+// The reading-progress sheet's content: how many screenshots have been read, why, and a button that
+// calls the sheet's dismiss action while the reading goes on.
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -15,7 +15,7 @@ namespace orvanta {
 
 class AppModel;
 
-class ReadingProgressView : public QDialog {
+class ReadingProgressView : public QWidget {
     Q_OBJECT
 
 public:
@@ -23,9 +23,7 @@ public:
     // The bar's steps from empty to full.
     static constexpr int kSteps = 10000;
 
-    explicit ReadingProgressView(AppModel* model, QWidget* parent = nullptr);
-
-    void done(int result) override;
+    ReadingProgressView(AppModel* model, std::function<void()> dismiss, QWidget* parent = nullptr);
 
     // "%lld of %lld screenshots read".
     static QString countText(std::int64_t read, std::int64_t total);
@@ -36,6 +34,7 @@ private:
     void followProgress();
 
     AppModel* model_;
+    std::function<void()> dismiss_;
     QProgressBar* bar_;
     QLabel* count_;
 };

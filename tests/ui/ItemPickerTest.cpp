@@ -4,6 +4,8 @@
 #include "app/ModelFixture.h"
 #include "ui/ItemPicker.h"
 #include "ui/ItemRow.h"
+#include "ui/MainView.h"
+#include "ui/SheetDialog.h"
 #include "ui/Thumbnails.h"
 
 #include <QImage>
@@ -33,11 +35,20 @@ struct ItemPickerTest : ModelFixture {
         return file;
     }
 
-    std::unique_ptr<ItemPicker> shownPicker(AppModel& model) {
+    // The main window with the hand-pick sheet open in front of it.
+    std::unique_ptr<MainView> window;
+    SheetDialog* sheet = nullptr;
+
+    ItemPicker* shownPicker(AppModel& model) {
+        window = std::make_unique<MainView>(model);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         model.setShowingItems(true);
-        auto picker = std::make_unique<ItemPicker>(&model);
-        picker->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(picker.get()));
+        sheet = window->findChild<SheetDialog*>("itemsSheet");
+        EXPECT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+        auto* picker = qobject_cast<ItemPicker*>(sheet->content());
+        EXPECT_NE(picker, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
         return picker;
     }
 
@@ -59,8 +70,10 @@ struct ItemPickerTest : ModelFixture {
 
 TEST_F(ItemPickerTest, HeaderShowsTheSummaryAndFollowsClicks) {
     auto model = openModel();
-    auto picker = shownPicker(*model);
+    auto* picker = shownPicker(*model);
     EXPECT_EQ(picker->size(), QSize(560, 620));
+    EXPECT_EQ(sheet->size(), QSize(560, 620));
+    EXPECT_TRUE(sheet->isModal());
     EXPECT_EQ(picker->findChild<QLabel*>("itemsTitle")->text(), "Items");
     auto* summary = picker->findChild<QLabel*>("summary");
     EXPECT_EQ(summary->text(), model->summary());
@@ -97,21 +110,26 @@ TEST_F(ItemPickerTest, HeaderShowsTheSummaryAndFollowsClicks) {
 
 TEST_F(ItemPickerTest, ReturnClosesTheSheetAsDoneDoesAndTheFlagClosesIt) {
     auto model = openModel();
-    auto picker = shownPicker(*model);
+    auto* picker = shownPicker(*model);
+    const Settings before = model->settings();
     QTest::keyClick(picker->list(), Qt::Key_Return);
-    EXPECT_FALSE(picker->isVisible());
+    EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(model->showingItems());
+    EXPECT_EQ(model->settings(), before);
 
-    auto again = shownPicker(*model);
+    picker = shownPicker(*model);
+    QTest::mouseClick(picker->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    EXPECT_FALSE(model->showingItems());
+    shownPicker(*model);
     model->setShowingItems(false);
-    EXPECT_FALSE(again->isVisible());
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 TEST_F(ItemPickerTest, NoCandidatesLeaveAnEmptyListAndResetFollowsStoredHandPicks) {
     auto model = openModel();
     model->setSelected(firstWhere(*model, true), false);
     model->setIncluded(model->scan()->sources.front(), false);
-    auto picker = shownPicker(*model);
+    auto* picker = shownPicker(*model);
     EXPECT_EQ(picker->items()->rowCount(), 0);
     EXPECT_EQ(picker->findChild<QLabel*>("summary")->text(), "Nothing");
     EXPECT_TRUE(reset(*picker)->isEnabled());
@@ -140,7 +158,7 @@ TEST_F(ItemPickerTest, ThumbnailsAreCroppedRoundedSquaresNeverForDocumentsOrUnre
     document.imageURL = photo.imageURL;
     scanned = scanOf({source("p", SourceKind::photos, {photo, broken}), source("d", SourceKind::documents, {document})});
     auto model = openModel();
-    auto picker = shownPicker(*model);
+    auto* picker = shownPicker(*model);
     auto* rows = static_cast<ItemRow*>(picker->list()->itemDelegate());
     const auto geometryOf = [&](const std::string& id) {
         const QModelIndex index = picker->items()->index(picker->items()->rowOf(id));
@@ -171,7 +189,7 @@ TEST_F(ItemPickerTest, AHideChangeRewritesTheOpenListsSecondLines) {
     Evidence message = item(ItemKind::message, utc(2024, 5, 2), "Tom", "m", 1, "short");
     scanned = scanOf({source("m", SourceKind::whatsapp, {message})});
     auto model = openModel();
-    auto picker = shownPicker(*model);
+    auto* picker = shownPicker(*model);
     const QModelIndex row = picker->items()->index(picker->items()->rowOf("m:1"));
     const int before = picker->list()->visualRect(row).height();
     // A phrase that makes the line long enough to need a second one: the row grows.

@@ -2,8 +2,9 @@
 // "Continue in Background" closing the sheet while the reading goes on.
 #include "app/ModelFixture.h"
 #include "ui/ComputerTexts.h"
+#include "ui/MainView.h"
 #include "ui/ReadingProgressView.h"
-#include "ui/TextStyles.h"
+#include "ui/SheetDialog.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -57,10 +58,14 @@ TEST_F(ReadingProgressViewTest, FollowsThePassAndContinuesInTheBackground) {
     QFuture<void> opened = model->open(scratch.path().toStdString());
     ASSERT_TRUE(waitUntil([&] { return model->showingReadingProgress() && model->screenshotsRead() == 1; }));
 
-    ReadingProgressView view(model.get());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    MainView window(*model);
+    window.show();
+    auto* sheet = window.findChild<SheetDialog*>("readingSheet");
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto& view = *qobject_cast<ReadingProgressView*>(sheet->content());
     EXPECT_EQ(view.width(), 420);
+    EXPECT_EQ(sheet->width(), 420);
     auto* bar = view.findChild<QProgressBar*>("readingBar");
     EXPECT_EQ(bar->value(), bar->maximum() / 4);
     auto* count = view.findChild<QLabel*>("readingCount");
@@ -75,7 +80,7 @@ TEST_F(ReadingProgressViewTest, FollowsThePassAndContinuesInTheBackground) {
     }
 
     QTest::mouseClick(view.findChild<QPushButton*>("continueButton"), Qt::LeftButton);
-    EXPECT_FALSE(view.isVisible());
+    EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(model->showingReadingProgress());
     EXPECT_TRUE(model->isReadingScreenshots());
     gate.open();
@@ -88,12 +93,16 @@ TEST_F(ReadingProgressViewTest, TheEndOfThePassClosesTheSheet) {
     auto model = makeModel(heldReading());
     QFuture<void> opened = model->open(scratch.path().toStdString());
     ASSERT_TRUE(waitUntil([&] { return model->showingReadingProgress(); }));
-    ReadingProgressView view(model.get());
-    view.show();
+    MainView window(*model);
+    window.show();
+    auto* sheet = window.findChild<SheetDialog*>("readingSheet");
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     gate.open();
+    ASSERT_TRUE(waitUntil([&] { return model->screenshotsRead() == 4; }));
+    // The end of the pass closes the sheet.
     ASSERT_TRUE(wait(opened));
-    EXPECT_FALSE(view.isVisible());
-    EXPECT_EQ(view.findChild<QProgressBar*>("readingBar")->value(), ReadingProgressView::kSteps);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(model->showingReadingProgress());
 }
 
 TEST(ReadingProgress, TheExplanationNamesThisComputer) {
