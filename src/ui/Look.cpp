@@ -1,6 +1,9 @@
 #include "ui/Look.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace orvanta::Look {
@@ -22,12 +25,56 @@ QFont font(TextStyle style, QFont::Weight weight) {
     }
     QFont result = QApplication::font();
     const qreal body = result.pointSizeF() > 0 ? result.pointSizeF() : 10.0;
-    result.setPointSizeF(body * points / 13.0);
+    // Desktop fonts are small already: the smaller styles stay readable.
+    result.setPointSizeF(body * std::max(points / 13.0, 0.85));
     result.setWeight(style == TextStyle::headline && weight == QFont::Normal ? QFont::Bold : weight);
     return result;
 }
 
 void useSecondaryText(QWidget* widget) { widget->setForegroundRole(QPalette::PlaceholderText); }
+
+namespace {
+
+// Gives the application palette's placeholder role the secondary text colour, each time the palette
+// changes (desktop palettes often leave that role dark).
+class SecondaryFollower : public QObject {
+public:
+    using QObject::QObject;
+
+    void apply() {
+        QPalette palette = QApplication::palette();
+        bool changed = false;
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const qreal opacity = group == QPalette::Disabled ? 0.35 : 0.55;
+            const QColor wanted = withOpacity(palette.color(group, QPalette::WindowText), opacity);
+            if (palette.color(group, QPalette::PlaceholderText) != wanted) {
+                palette.setColor(group, QPalette::PlaceholderText, wanted);
+                changed = true;
+            }
+        }
+        if (changed) {
+            QApplication::setPalette(palette);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            apply();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void followPalette() {
+    static SecondaryFollower* follower = nullptr;
+    if (follower == nullptr) {
+        follower = new SecondaryFollower(qApp);
+        qApp->installEventFilter(follower);
+    }
+    follower->apply();
+}
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Highlight); }
 

@@ -18,6 +18,9 @@ QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 
 // Draws the widget's text in the secondary text colour (it follows the palette).
 void useSecondaryText(QWidget* widget);
+// Keeps the secondary text colour worked out from the application palette as it changes; call once
+// the application exists.
+void followPalette();
 
 // The accent colour.
 QColor accent(const QPalette& palette);

@@ -55,6 +55,13 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     connect(addTool("Rescan", "arrow.clockwise", "Read the folder again to pick up files you added", "rescanAction"),
             &QAction::triggered, this, [this] { model_.rescan(); });
     layout->addWidget(toolBar_);
+    auto* underline = new QFrame;
+    underline->setObjectName("toolBarLine");
+    underline->setFrameShape(QFrame::HLine);
+    underline->setFrameShadow(QFrame::Plain);
+    underline->setFixedHeight(1);
+    underline->setForegroundRole(QPalette::Mid);
+    layout->addWidget(underline);
 
     // The split view: the sidebar, and the detail column beside it.
     split_ = new QSplitter(Qt::Horizontal);

@@ -5,6 +5,7 @@
 #include "app/FileDialogPresenter.h"
 #include "ui/MainWindow.h"
 #include "ui/SnapshotHook.h"
+#include "ui/Look.h"
 #include "ui/Symbols.h"
 #include "ui/UpdateAlert.h"
 
@@ -22,6 +23,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Orvanta");
     QApplication::setDesktopFileName("orvanta");
     Symbols::useTheme();
+    Look::followPalette();
     QApplication::setWindowIcon(QIcon::fromTheme("orvanta", QIcon(":/orvanta.svg")));
 
     // The one model, for the life of the process.

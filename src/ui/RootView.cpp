@@ -28,7 +28,6 @@ QWidget* scanningScreen() {
     layout->addSpacing(8);
     auto* label = new QLabel(QString::fromUtf8("Sorting your files\u2026"));
     label->setObjectName("scanningLabel");
-    Look::useSecondaryText(label);
     layout->addWidget(label, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return screen;

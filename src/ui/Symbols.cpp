@@ -115,10 +115,10 @@ const std::vector<std::pair<QString, QString>>& table() {
         // The start screen and the main window.
         {"heart.text.square", "emote-love-symbolic"},
         {"xmark.circle", "window-close-symbolic"},
-        {"questionmark.circle", "help-about-symbolic"},
+        {"questionmark.circle", "dialog-question-symbolic"},
         {"folder", "folder-symbolic"},
         {"arrow.clockwise", "view-refresh-symbolic"},
-        {"folder.badge.questionmark", "folder-saved-search-symbolic"},
+        {"folder.badge.questionmark", "help-faq-symbolic"},
     };
     return symbols;
 }

@@ -1,5 +1,6 @@
 // The widget tests run with a QApplication on the offscreen platform unless told otherwise, with the
 // icon theme the program uses.
+#include "ui/Look.h"
 #include "ui/Symbols.h"
 
 #include <QApplication>
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     orvanta::Symbols::useTheme();
+    orvanta::Look::followPalette();
     return RUN_ALL_TESTS();
 }
