@@ -6,7 +6,7 @@
 // Usage: bench_pdf [--write /path/out.pdf]
 #include "model/Dates.h"
 #include "model/Text.h"
-#include "model/TextHelpers.h"
+#include "model/Redaction.h"
 #include "pdf/PDFExporter.h"
 
 #include <pango/pangocairo.h>

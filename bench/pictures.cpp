@@ -6,8 +6,11 @@
 // greedy cut, slow] [--phases: time the steps of make once more] [--keep: keep the generated files and
 // use them on the next run] [--rounds=N: turns of make and its baseline, 3 by default] [--out=FILE: write
 // the document there, to look at]
+#include "pdf/Composition.h"
+#include "pdf/ItemRendering.h"
 #include "pdf/Layout.h"
 #include "pdf/PDFExporter.h"
+#include "pdf/PicturePieces.h"
 #include "platform/PdfPageRuns.h"
 #include "platform/Vips.h"
 
@@ -423,16 +426,19 @@ int main(int argc, char** argv) {
     if (phases) {
         Clock::time_point step = Clock::now();
         Layout layout(input);
-        layout.preparePictures();
+        Pictures pictures(layout);
+        ItemRendering items(layout, pictures);
+        Composition composition(layout, items);
+        pictures.prepare();
         std::printf("phases: pictures %.2f s", seconds(step));
         step = Clock::now();
-        const Layout::Pagination first = layout.paginate({});
+        const Layout::Pagination first = layout.pages(composition.document({}));
         std::printf(", first pass %.2f s", seconds(step));
         step = Clock::now();
-        const Layout::Pagination second = layout.paginate(first.markers);
+        const Layout::Pagination second = layout.pages(composition.document(first.markers));
         std::printf(", second pass %.2f s", seconds(step));
         step = Clock::now();
-        layout.render(second.pages);
+        layout.write(second.pages);
         std::printf(", render %.2f s\n", seconds(step));
     }
     if (!keep) {

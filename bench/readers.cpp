@@ -6,6 +6,7 @@
 //
 //   bench_readers [work folder (a new folder under the temporary directory)] [--keep]
 #include "model/Importer.h"
+#include "model/Regex.h"
 #include "platform/MappedFile.h"
 
 #include <simdjson.h>

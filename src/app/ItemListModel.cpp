@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "model/Dates.h"
 #include "model/MonthKeys.h"
-#include "model/TextHelpers.h"
+#include "model/Redaction.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,8 @@
 #include "model/Dates.h"
 
+#include "model/Regex.h"
 #include "model/Text.h"
+#include "model/TimestampForms.h"
 
 #include <unicode/locid.h>
 #include <unicode/simpletz.h>

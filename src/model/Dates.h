@@ -46,12 +46,9 @@ std::optional<DateOrder> detectOrder(std::string_view text);
 
 namespace detail {
 
-// The timestamp parser through the date patterns alone (the reference for the fixed forms below).
+// The timestamp parser through the date patterns alone (the reference for the fixed forms of
+// TimestampForms.h).
 std::optional<Date> dateByPatterns(std::string_view text, DateOrder order);
-
-// The common exact forms of the pattern lists read without a formatter: a cleaned text is either
-// answered with the date that the patterns give, or left to them (none).
-std::optional<Date> fixedFormDate(std::string_view cleaned, DateOrder order);
 
 } // namespace detail
 

@@ -3,6 +3,8 @@
 #include "model/Charsets.h"
 #include "model/Dates.h"
 #include "model/HtmlText.h"
+#include "model/MimeDecoding.h"
+#include "model/Regex.h"
 #include "model/Text.h"
 #include "platform/Base64.h"
 

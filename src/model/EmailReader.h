@@ -66,10 +66,4 @@ HeadersAndBody splitHeaders(std::string_view text);
 // The readable text of a message or part.
 std::string plainText(const std::map<std::string, std::string>& headers, std::string_view body);
 
-// Quoted-printable to bytes.
-std::string quotedPrintable(std::string_view text);
-
-// A header value with its encoded words decoded.
-std::string decodeHeader(std::string_view value);
-
 } // namespace orvanta::Importer

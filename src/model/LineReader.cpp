@@ -1,6 +1,7 @@
 #include "model/LineReader.h"
 
 #include "model/Dates.h"
+#include "model/Regex.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-// Quoted-printable and the encoded words of header values.
+#include "model/MimeDecoding.h"
+
 #include "model/Charsets.h"
-#include "model/EmailReader.h"
 #include "model/Text.h"
 #include "platform/Base64.h"
 

@@ -1,5 +1,6 @@
-// The exact forms of the timestamp patterns that chat exports write, read without a formatter.
 // Only forms whose outcome through the patterns is known are answered; the rest is left to them.
+#include "model/TimestampForms.h"
+
 #include "model/Dates.h"
 
 #include <cstdint>

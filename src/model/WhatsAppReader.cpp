@@ -1,6 +1,7 @@
 #include "model/WhatsAppReader.h"
 
 #include "model/Dates.h"
+#include "model/Regex.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "model/Regex.h"
 #include "model/Text.h"
 
 #include <string_view>

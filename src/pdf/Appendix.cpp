@@ -1,5 +1,6 @@
+#include "pdf/Appendix.h"
+
 #include "pdf/ByteCount.h"
-#include "pdf/Layout.h"
 
 #include "model/Selection.h"
 #include "model/Text.h"
@@ -47,8 +48,11 @@ std::int64_t phraseCount(std::string_view hidden) {
 
 } // namespace
 
-std::vector<Piece> Layout::appendix() {
-    std::vector<Piece> pieces = paragraph("How this file was prepared", 16, ink, true, false, 0, 10);
+std::vector<Piece> appendix(Layout& layout) {
+    const Settings& s = layout.settings;
+    const ExportInput& input = layout.input;
+    constexpr Colour ink = Layout::ink;
+    std::vector<Piece> pieces = layout.paragraph("How this file was prepared", 16, ink, true, false, 0, 10);
     pieces.front().breakBefore = true;
     pieces.front().marker = "appendix";
 
@@ -89,28 +93,29 @@ std::vector<Piece> Layout::appendix() {
          "file or that it was not edited before."},
     };
     for (const auto& [title, body] : paragraphs) {
-        std::vector<Piece> heading = paragraph(title, 10.5, ink, true, false, 0, 2);
+        std::vector<Piece> heading = layout.paragraph(title, 10.5, ink, true, false, 0, 2);
         heading.back().keepWithNext = true;
         append(pieces, std::move(heading));
-        append(pieces, paragraph(body, 10, ink, false, false, 0, 12));
+        append(pieces, layout.paragraph(body, 10, ink, false, false, 0, 12));
     }
 
-    std::vector<Piece> heading = paragraph("Source files", 13, ink, true, false, 0, 6);
+    std::vector<Piece> heading = layout.paragraph("Source files", 13, ink, true, false, 0, 6);
     heading.back().keepWithNext = true;
     append(pieces, std::move(heading));
-    for (std::size_t i = 0; i < sourceOrder_.size(); ++i) {
-        const auto record = input.files.find(sourceOrder_[i]);
+    const std::vector<std::string>& sources = layout.sourceOrder();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto record = input.files.find(sources[i]);
         if (record == input.files.end()) {
             continue;
         }
         std::vector<Piece> source =
-            paragraph("Source " + std::to_string(i + 1) + " · " + redact(record->second.path), 9.5, ink, true,
-                      false, 0, 1);
+            layout.paragraph("Source " + std::to_string(i + 1) + " · " + layout.redact(record->second.path),
+                             9.5, ink, true, false, 0, 1);
         source.back().keepWithNext = true;
         append(pieces, std::move(source));
-        append(pieces,
-               paragraph("SHA-256 " + record->second.sha256 + " · " + fileByteCount(record->second.bytes), 8,
-                         muted, false, false, 0, 7));
+        append(pieces, layout.paragraph("SHA-256 " + record->second.sha256 + " · " +
+                                            fileByteCount(record->second.bytes),
+                                        8, Layout::muted, false, false, 0, 7));
     }
     return pieces;
 }

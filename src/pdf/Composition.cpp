@@ -1,6 +1,7 @@
-#include "pdf/Layout.h"
+#include "pdf/Composition.h"
 
 #include "model/Dates.h"
+#include "pdf/Appendix.h"
 
 #include <algorithm>
 #include <array>
@@ -73,48 +74,63 @@ void append(std::vector<Piece>& pieces, std::vector<Piece> more) {
 
 } // namespace
 
-std::vector<Piece> Layout::cover(const std::map<std::string, int>& contentsPages) {
+Composition::Composition(Layout& layout, ItemRendering& items) : layout_(layout), items_(items) {}
+
+std::vector<Piece> Composition::document(const std::map<std::string, int>& contentsPages) {
+    std::vector<Piece> pieces = cover(contentsPages);
+    append(pieces, timeline());
+    layout_.stopIfRequested();
+    append(pieces, appendix(layout_));
+    return pieces;
+}
+
+std::vector<Piece> Composition::cover(const std::map<std::string, int>& contentsPages) {
+    Layout& layout = layout_;
+    const Settings& s = layout.settings;
+    const std::vector<Evidence>& items = layout.input.items;
+    constexpr Colour ink = Layout::ink;
+    constexpr Colour muted = Layout::muted;
     std::vector<Piece> pieces;
-    pieces.push_back(spacer(40));
-    append(pieces, paragraph(redact(s.title.empty() ? "Relationship evidence" : s.title), 24, ink, true,
-                             false, 0, 18));
+    pieces.push_back(layout.spacer(40));
+    append(pieces, layout.paragraph(layout.redact(s.title.empty() ? "Relationship evidence" : s.title), 24,
+                                    ink, true, false, 0, 18));
 
     std::vector<std::string> details;
     if (!s.applicant.empty()) {
-        details.push_back("Applicant: " + redact(s.applicant));
+        details.push_back("Applicant: " + layout.redact(s.applicant));
     }
     if (!s.partner.empty()) {
-        details.push_back("Partner / sponsor: " + redact(s.partner));
+        details.push_back("Partner / sponsor: " + layout.redact(s.partner));
     }
     if (!s.reference.empty()) {
-        details.push_back("Reference: " + redact(s.reference));
+        details.push_back("Reference: " + layout.redact(s.reference));
     }
-    if (!input.items.empty()) {
-        details.push_back("Period: " + monthTitle(input.items.front().date) + " – " +
-                          monthTitle(input.items.back().date));
+    if (!items.empty()) {
+        details.push_back("Period: " + monthTitle(items.front().date) + " – " +
+                          monthTitle(items.back().date));
     }
     std::vector<std::string> includes;
-    const auto messages = std::count_if(input.items.begin(), input.items.end(), [](const Evidence& item) {
+    const auto messages = std::count_if(items.begin(), items.end(), [](const Evidence& item) {
         return item.kind == ItemKind::message && !item.sender.empty();
     });
     if (messages >= 1) {
         includes.push_back(plural(messages, "message") + " from " +
-                           plural(input.conversationCount, "conversation"));
+                           plural(layout.input.conversationCount, "conversation"));
     }
     for (auto [kind, word] :
          {std::pair{ItemKind::call, "call"}, std::pair{ItemKind::photo, "photo"},
           std::pair{ItemKind::screenshot, "screenshot"}, std::pair{ItemKind::video, "video"},
           std::pair{ItemKind::document, "document"}, std::pair{ItemKind::email, "email"}}) {
-        const auto count = std::count_if(input.items.begin(), input.items.end(),
+        const auto count = std::count_if(items.begin(), items.end(),
                                          [k = kind](const Evidence& item) { return item.kind == k; });
         if (count >= 1) {
             includes.push_back(plural(count, word));
         }
     }
     details.push_back("Includes: " + joined(includes, ", "));
-    append(pieces, paragraph(joined(details, "\n"), 11, ink, false, false, 0, 28));
+    append(pieces, layout.paragraph(joined(details, "\n"), 11, ink, false, false, 0, 28));
 
-    append(pieces, paragraph("Contents", 14, ink, true, false, 0, 8));
+    append(pieces, layout.paragraph("Contents", 14, ink, true, false, 0, 8));
     struct Row {
         std::string title;
         std::string stats;
@@ -125,31 +141,35 @@ std::vector<Piece> Layout::cover(const std::map<std::string, int>& contentsPages
         rows.push_back({section.title, stats(section.items), section.key});
     }
     rows.push_back({"How this file was prepared", "", "appendix"});
-    const double column = columnWidth();
+    const double column = layout.columnWidth();
+    constexpr double margin = Layout::margin;
     for (const Row& row : rows) {
-        const Line title = lines(row.title, 10.5, 0.34 * column, ink, false, false).front();
-        const Line counts = lines(row.stats, 9.5, 0.54 * column, muted, false, false).front();
+        using Line = Layout::Line;
+        const Line title = layout.lines(row.title, 10.5, 0.34 * column, ink, false, false).front();
+        const Line counts = layout.lines(row.stats, 9.5, 0.54 * column, muted, false, false).front();
         const auto page = contentsPages.find(row.key);
-        const Line number = lines(page == contentsPages.end() ? "–" : std::to_string(page->second), 10.5, 60,
-                                  ink, false, false)
+        const Line number = layout
+                                .lines(page == contentsPages.end() ? "–" : std::to_string(page->second), 10.5,
+                                       60, ink, false, false)
                                 .front();
         Piece piece;
         piece.height = 20;
-        piece.draw = [title, counts, number, column, right = width - margin](cairo_t* context, double top) {
-            title.draw(context, margin, top);
-            counts.draw(context, margin + 0.36 * column, top + 1);
-            number.draw(context, right - number.width, top);
-            cairo_set_source_rgb(context, 0.9, 0.9, 0.9);
-            cairo_set_line_width(context, 0.5);
-            cairo_move_to(context, margin, top + 17);
-            cairo_line_to(context, right, top + 17);
-            cairo_stroke(context);
+        piece.draw = [title, counts, number, column, right = layout.width - margin](platform::Canvas& canvas,
+                                                                                    double top) {
+            title.draw(canvas, margin, top);
+            counts.draw(canvas, margin + 0.36 * column, top + 1);
+            number.draw(canvas, right - number.width, top);
+            canvas.setColour(0.9, 0.9, 0.9);
+            canvas.setLineWidth(0.5);
+            canvas.moveTo(margin, top + 17);
+            canvas.lineTo(right, top + 17);
+            canvas.stroke();
         };
         pieces.push_back(std::move(piece));
     }
-    pieces.push_back(spacer(24));
+    pieces.push_back(layout.spacer(24));
     append(pieces,
-           paragraph(
+           layout.paragraph(
                "Prepared by the applicant from their own files. This is a selection, not a complete history, "
                "and it does not show that any authority will accept it. Check the current official guidance "
                "for your application.",
@@ -157,7 +177,7 @@ std::vector<Piece> Layout::cover(const std::map<std::string, int>& contentsPages
     return pieces;
 }
 
-std::vector<std::string> Layout::months(const std::vector<Evidence>& items) {
+std::vector<std::string> Composition::months(const std::vector<Evidence>& items) {
     std::set<std::string> keys;
     for (const Evidence& item : items) {
         keys.insert(monthKey(item.date));
@@ -167,8 +187,8 @@ std::vector<std::string> Layout::months(const std::vector<Evidence>& items) {
 
 namespace {
 
-std::vector<Layout::Section> makeSections(const std::vector<Evidence>& items, Arrangement arrangement) {
-    using Section = Layout::Section;
+std::vector<Composition::Section> makeSections(const std::vector<Evidence>& items, Arrangement arrangement) {
+    using Section = Composition::Section;
     std::vector<Section> result;
     if (arrangement == Arrangement::byDate) {
         // Each item's month once; the sections come out in ascending month order.
@@ -193,20 +213,21 @@ std::vector<Layout::Section> makeSections(const std::vector<Evidence>& items, Ar
 
 } // namespace
 
-const std::vector<Layout::Section>& Layout::sections() {
+const std::vector<Composition::Section>& Composition::sections() {
     if (!sections_) {
-        sections_ = makeSections(input.items, s.arrangement);
+        sections_ = makeSections(layout_.input.items, layout_.settings.arrangement);
     }
     return *sections_;
 }
 
-std::vector<Piece> Layout::timeline() {
+std::vector<Piece> Composition::timeline() {
+    Layout& layout = layout_;
     std::vector<Piece> pieces;
-    const bool byType = s.arrangement == Arrangement::byType;
+    const bool byType = layout.settings.arrangement == Arrangement::byType;
     const std::vector<Section>& all = sections();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Section& section = all[i];
-        std::vector<Piece> heading = paragraph(section.title, 16, ink, true, false, 0, 6);
+        std::vector<Piece> heading = layout.paragraph(section.title, 16, Layout::ink, true, false, 0, 6);
         heading.front().marker = section.key;
         heading.front().breakBefore = i == 0 || byType;
         heading.back().keepWithNext = true;
@@ -214,47 +235,50 @@ std::vector<Piece> Layout::timeline() {
         std::string lastMonth;
         std::string lastDay;
         for (const Evidence& item : section.items) {
+            layout.stopIfRequested();
             if (byType) {
-                if (std::string month = dateText("yyyy-MM", item.date); month != lastMonth) {
+                if (std::string month = layout.dateText("yyyy-MM", item.date); month != lastMonth) {
                     std::vector<Piece> subheading =
-                        paragraph(monthTitle(item.date), 12, muted, true, false, 0, 2);
+                        layout.paragraph(monthTitle(item.date), 12, Layout::muted, true, false, 0, 2);
                     subheading.back().keepWithNext = true;
                     append(pieces, std::move(subheading));
                     lastMonth = std::move(month);
                 }
             }
-            if (std::string day = dateText("EEEE, MMMM d, yyyy", item.date); day != lastDay) {
+            if (std::string day = layout.dateText("EEEE, MMMM d, yyyy", item.date); day != lastDay) {
                 pieces.push_back(daySeparator(day));
                 lastDay = std::move(day);
             }
-            append(pieces, render(item));
+            append(pieces, items_.pieces(item));
         }
-        pieces.push_back(spacer(10));
+        pieces.push_back(layout.spacer(10));
     }
     return pieces;
 }
 
-Piece Layout::daySeparator(std::string_view day) {
-    const Line line = lines(day, 9.5, columnWidth(), muted, true, false).front();
+Piece Composition::daySeparator(std::string_view day) {
+    constexpr double margin = Layout::margin;
+    const double column = layout_.columnWidth();
+    const Layout::Line line = layout_.lines(day, 9.5, column, Layout::muted, true, false).front();
     Piece piece;
     piece.height = 24;
     piece.keepWithNext = true;
-    const double x = margin + (columnWidth() - line.width) / 2;
-    piece.draw = [line, x, right = width - margin](cairo_t* context, double top) {
-        line.draw(context, x, top + 4);
+    const double x = margin + (column - line.width) / 2;
+    piece.draw = [line, x, right = layout_.width - margin](platform::Canvas& canvas, double top) {
+        line.draw(canvas, x, top + 4);
         const double y = top + 4 + 0.65 * line.ascent;
-        cairo_set_source_rgb(context, rule.red, rule.green, rule.blue);
-        cairo_set_line_width(context, 0.5);
-        cairo_move_to(context, margin, y);
-        cairo_line_to(context, x - 10, y);
-        cairo_move_to(context, x + line.width + 10, y);
-        cairo_line_to(context, right, y);
-        cairo_stroke(context);
+        canvas.setColour(Layout::rule.red, Layout::rule.green, Layout::rule.blue);
+        canvas.setLineWidth(0.5);
+        canvas.moveTo(margin, y);
+        canvas.lineTo(x - 10, y);
+        canvas.moveTo(x + line.width + 10, y);
+        canvas.lineTo(right, y);
+        canvas.stroke();
     };
     return piece;
 }
 
-std::string Layout::stats(const std::vector<Evidence>& items) {
+std::string Composition::stats(const std::vector<Evidence>& items) {
     std::int64_t messages = 0;
     std::int64_t calls = 0;
     double callSeconds = 0;

@@ -11,8 +11,8 @@ ExportInput exportInput(const ScanResult& scan, const Settings& settings, std::o
     return exportInput(Selection::selected(scan, settings), scan, settings, limit);
 }
 
-ExportInput exportInput(const std::vector<Evidence>& selected, const ScanResult& scan, const Settings& settings,
-                        std::optional<std::size_t> limit) {
+ExportInput exportInput(const std::vector<Evidence>& selected, const ScanResult& scan,
+                        const Settings& settings, std::optional<std::size_t> limit) {
     ExportInput input;
     const std::size_t taken = std::min(selected.size(), limit.value_or(selected.size()));
     input.items.assign(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(taken));

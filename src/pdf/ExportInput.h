@@ -30,7 +30,7 @@ struct ExportInput {
 ExportInput exportInput(const ScanResult& scan, const Settings& settings,
                         std::optional<std::size_t> limit = std::nullopt);
 // The same from items already selected, so that a caller holding them does not select again.
-ExportInput exportInput(const std::vector<Evidence>& selected, const ScanResult& scan, const Settings& settings,
-                        std::optional<std::size_t> limit = std::nullopt);
+ExportInput exportInput(const std::vector<Evidence>& selected, const ScanResult& scan,
+                        const Settings& settings, std::optional<std::size_t> limit = std::nullopt);
 
 } // namespace orvanta

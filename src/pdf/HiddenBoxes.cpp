@@ -1,12 +1,15 @@
-#include "pdf/Layout.h"
+#include "pdf/HiddenBoxes.h"
 
+#include "model/Regex.h"
 #include "model/Text.h"
+
+#include <string>
 
 namespace orvanta {
 
-std::vector<TextBox> Layout::hiddenBoxes(const Evidence& item) const {
+std::vector<TextBox> hiddenBoxes(const Evidence& item, std::string_view hiddenText) {
     std::vector<Regex> phrases;
-    for (const std::string& line : splitLines(s.hiddenText)) {
+    for (const std::string& line : splitLines(hiddenText)) {
         const std::string phrase = trimmedHorizontal(line);
         if (!phrase.empty()) {
             phrases.emplace_back(phrase, UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE);

@@ -1,8 +1,8 @@
-#include "pdf/Layout.h"
+#include "pdf/ItemRendering.h"
 
-#include "model/Dates.h"
+#include "model/Duration.h"
 #include "model/Text.h"
-#include "model/TextHelpers.h"
+#include "pdf/HiddenBoxes.h"
 
 #include <algorithm>
 
@@ -29,28 +29,32 @@ std::string estimatedOf(const Evidence& item) {
 
 } // namespace
 
-std::string Layout::sourceLabel(const Evidence& item) const {
-    const auto found = sourceNumbers_.find(item.fileID);
-    return "Source " + std::to_string(found == sourceNumbers_.end() ? 0 : found->second);
+ItemRendering::ItemRendering(Layout& layout, Pictures& pictures) : layout_(layout), pictures_(pictures) {}
+
+std::string ItemRendering::sourceLabel(const Evidence& item) const {
+    const auto found = layout_.sourceNumbers().find(item.fileID);
+    return "Source " + std::to_string(found == layout_.sourceNumbers().end() ? 0 : found->second);
 }
 
-std::vector<Piece> Layout::render(const Evidence& item) {
-    const double column = columnWidth();
-    const bool mine = !s.ownerName.empty() && item.sender == s.ownerName;
+std::vector<Piece> ItemRendering::pieces(const Evidence& item) {
+    Layout& layout = layout_;
+    const double column = layout.columnWidth();
+    const Settings& settings = layout.settings;
+    const bool mine = !settings.ownerName.empty() && item.sender == settings.ownerName;
     std::vector<Piece> pieces;
     double spacing = 8;
     switch (item.kind) {
     case ItemKind::message: {
         if (item.isSystem()) {
-            return paragraph(redact(item.text), 8.5, muted, false, true, 0.5, 8);
+            return layout.paragraph(layout.redact(item.text), 8.5, Layout::muted, false, true, 0.5, 8);
         }
         spacing = 6;
-        pieces.push_back(meta(redact(item.sender) + " · " + dateText("h:mm a", item.date) + " · " +
-                                  sourceLabel(item) + entryOf(item),
+        pieces.push_back(meta(layout.redact(item.sender) + " · " + layout.dateText("h:mm a", item.date) +
+                                  " · " + sourceLabel(item) + entryOf(item),
                               mine));
         std::string text = item.text;
         if (item.imageURL) {
-            if (auto picture = imagePiece(*item.imageURL, mine ? 1 : 0, 0.5 * column, 220, {})) {
+            if (auto picture = pictures_.imagePiece(*item.imageURL, mine ? 1 : 0, 0.5 * column, 220, {})) {
                 pieces.push_back(std::move(*picture));
                 // The picture stands for the attachment: its marker goes.
                 if (item.attachmentName) {
@@ -61,17 +65,17 @@ std::vector<Piece> Layout::render(const Evidence& item) {
             }
         }
         if (!text.empty()) {
-            append(pieces, bubble(redact(text), mine));
+            append(pieces, bubble(layout.redact(text), mine));
         }
         break;
     }
     case ItemKind::call: {
         spacing = 6;
         pieces.push_back(
-            meta(dateText("h:mm a", item.date) + " · " + sourceLabel(item) + entryOf(item), mine));
+            meta(layout.dateText("h:mm a", item.date) + " · " + sourceLabel(item) + entryOf(item), mine));
         std::string text = "☎ " + item.text;
         if (!item.sender.empty()) {
-            text += " from " + redact(item.sender);
+            text += " from " + layout.redact(item.sender);
         }
         if (item.duration && *item.duration > 0) {
             text += " · " + Importer::duration(*item.duration);
@@ -88,47 +92,49 @@ std::vector<Piece> Layout::render(const Evidence& item) {
                                 : "Video, " + Importer::duration(item.duration.value_or(0));
         std::vector<TextBox> mask;
         if (item.kind == ItemKind::screenshot) {
-            mask = hiddenBoxes(item);
+            mask = hiddenBoxes(item, settings.hiddenText);
         }
         std::string covered;
         if (!mask.empty()) {
             covered =
                 " · " + std::to_string(mask.size()) + " line" + (mask.size() == 1 ? "" : "s") + " covered";
         }
-        pieces.push_back(meta(label + " · " + dateText("h:mm a", item.date) + " · " + sourceLabel(item) +
-                                  estimatedOf(item) + covered,
+        pieces.push_back(meta(label + " · " + layout.dateText("h:mm a", item.date) + " · " +
+                                  sourceLabel(item) + estimatedOf(item) + covered,
                               false));
         std::optional<Piece> picture;
         if (item.imageURL) {
             const double factor = item.kind == ItemKind::screenshot ? 0.4 : 0.7;
-            picture = imagePiece(*item.imageURL, 0, factor * column, 320, mask);
+            picture = pictures_.imagePiece(*item.imageURL, 0, factor * column, 320, mask);
         }
         if (picture) {
             pieces.push_back(std::move(*picture));
         } else if (item.kind == ItemKind::video) {
-            append(pieces, paragraph("(No preview frame.)", 9, muted, false, false, 0, 6));
+            append(pieces, layout.paragraph("(No preview frame.)", 9, Layout::muted, false, false, 0, 6));
         }
         break;
     }
     case ItemKind::document: {
-        pieces.push_back(meta(
-            item.sender + " · " + redact(item.text) + " · " + sourceLabel(item) + estimatedOf(item), false));
+        pieces.push_back(meta(item.sender + " · " + layout.redact(item.text) + " · " + sourceLabel(item) +
+                                  estimatedOf(item),
+                              false));
         if (item.imageURL) {
-            if (auto page = documentPiece(*item.imageURL)) {
+            if (auto page = pictures_.documentPiece(*item.imageURL)) {
                 pieces.push_back(std::move(*page));
             }
         }
         break;
     }
     case ItemKind::email: {
-        pieces.push_back(meta(
-            "Email · " + dateText("h:mm a", item.date) + " · " + sourceLabel(item) + entryOf(item), false));
+        pieces.push_back(meta("Email · " + layout.dateText("h:mm a", item.date) + " · " + sourceLabel(item) +
+                                  entryOf(item),
+                              false));
         // Cut before redaction, so that the cut does not depend on the hidden phrases.
         std::string body = item.text;
         if (graphemeCount(body) > kEmailCharacters) {
             body = graphemePrefix(body, kEmailCharacters) + "\n[… continues in the original email]";
         }
-        append(pieces, card(redact(item.heading), redact(body)));
+        append(pieces, card(layout.redact(item.heading), layout.redact(body)));
         break;
     }
     }
@@ -136,19 +142,20 @@ std::vector<Piece> Layout::render(const Evidence& item) {
     return pieces;
 }
 
-Piece Layout::meta(std::string_view text, bool right) {
-    const Line line = lines(text, 8.5, columnWidth(), muted, false, false).front();
+Piece ItemRendering::meta(std::string_view text, bool right) {
+    const Layout::Line line =
+        layout_.lines(text, 8.5, layout_.columnWidth(), Layout::muted, false, false).front();
     Piece piece;
     piece.height = line.height + 3;
     piece.keepWithNext = true;
-    const double x = right ? width - margin - line.width : margin;
-    piece.draw = [line, x](cairo_t* context, double top) { line.draw(context, x, top); };
+    const double x = right ? layout_.width - Layout::margin - line.width : Layout::margin;
+    piece.draw = [line, x](platform::Canvas& canvas, double top) { line.draw(canvas, x, top); };
     return piece;
 }
 
-std::vector<Piece> Layout::filledSlices(std::vector<Line> typeset, double left, double boxWidth,
-                                        const Colour& fill, double padding, double inset,
-                                        std::size_t titleLines) {
+std::vector<Piece> ItemRendering::filledSlices(std::vector<Layout::Line> typeset, double left,
+                                               double boxWidth, const Colour& fill, double padding,
+                                               double inset, std::size_t titleLines) {
     std::vector<Piece> pieces;
     const std::size_t count = typeset.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -158,41 +165,43 @@ std::vector<Piece> Layout::filledSlices(std::vector<Line> typeset, double left, 
         piece.height =
             typeset[i].height + (first ? padding : 0) + (last ? padding : 0) + (i + 1 == titleLines ? 6 : 0);
         const Path outline =
-            slice(Rect{left, 0, boxWidth, piece.height + (last ? 0 : kSliceOverlap)}, first, last);
+            layout_.slice(Rect{left, 0, boxWidth, piece.height + (last ? 0 : kSliceOverlap)}, first, last);
         piece.draw = [line = std::move(typeset[i]), outline, fill, x = left + inset,
-                      lineTop = first ? padding : 0](cairo_t* context, double top) {
-            cairo_save(context);
-            cairo_translate(context, 0, top);
-            cairo_set_source_rgb(context, fill.red, fill.green, fill.blue);
-            outline.apply(context);
-            cairo_fill(context);
-            cairo_restore(context);
-            line.draw(context, x, top + lineTop);
+                      lineTop = first ? padding : 0](platform::Canvas& canvas, double top) {
+            canvas.save();
+            canvas.translate(0, top);
+            canvas.setColour(fill.red, fill.green, fill.blue);
+            outline.apply(canvas);
+            canvas.fill();
+            canvas.restore();
+            line.draw(canvas, x, top + lineTop);
         };
         pieces.push_back(std::move(piece));
     }
     return pieces;
 }
 
-std::vector<Piece> Layout::bubble(std::string_view text, bool mine) {
-    std::vector<Line> typeset = lines(text, 10.5, 0.68 * columnWidth(), ink, false, false);
+std::vector<Piece> ItemRendering::bubble(std::string_view text, bool mine) {
+    std::vector<Layout::Line> typeset =
+        layout_.lines(text, 10.5, 0.68 * layout_.columnWidth(), Layout::ink, false, false);
     double widest = 0;
-    for (const Line& line : typeset) {
+    for (const Layout::Line& line : typeset) {
         widest = std::max(widest, line.width);
     }
     const double bubbleWidth = widest + 16;
-    const double left = mine ? width - margin - bubbleWidth : margin;
-    return filledSlices(std::move(typeset), left, bubbleWidth, mine ? outgoingFill : incomingFill, 5, 8, 0);
+    const double left = mine ? layout_.width - Layout::margin - bubbleWidth : Layout::margin;
+    return filledSlices(std::move(typeset), left, bubbleWidth,
+                        mine ? Layout::outgoingFill : Layout::incomingFill, 5, 8, 0);
 }
 
-std::vector<Piece> Layout::card(std::string_view title, std::string_view body) {
-    const double cardWidth = 0.86 * columnWidth();
-    std::vector<Line> typeset = lines(title, 9.5, cardWidth - 20, ink, true, false);
+std::vector<Piece> ItemRendering::card(std::string_view title, std::string_view body) {
+    const double cardWidth = 0.86 * layout_.columnWidth();
+    std::vector<Layout::Line> typeset = layout_.lines(title, 9.5, cardWidth - 20, Layout::ink, true, false);
     const std::size_t titleLines = typeset.size();
-    for (Line& line : lines(body, 9.5, cardWidth - 20, ink, false, false)) {
+    for (Layout::Line& line : layout_.lines(body, 9.5, cardWidth - 20, Layout::ink, false, false)) {
         typeset.push_back(std::move(line));
     }
-    return filledSlices(std::move(typeset), margin, cardWidth, kCardFill, 10, 10, titleLines);
+    return filledSlices(std::move(typeset), Layout::margin, cardWidth, kCardFill, 10, 10, titleLines);
 }
 
 } // namespace orvanta

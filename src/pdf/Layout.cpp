@@ -1,11 +1,14 @@
 #include "pdf/Layout.h"
 
 #include "model/Dates.h"
-#include "model/TextHelpers.h"
+#include "model/Redaction.h"
+#include "platform/PdfCanvas.h"
+#include "platform/Stopped.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numbers>
+#include <memory>
+#include <stdexcept>
 
 namespace orvanta {
 
@@ -21,57 +24,30 @@ double pageHeight(PaperSize paper) {
 
 constexpr double kBubbleRadius = 9;
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) {
+            continue;
+        }
+        if (!text.empty()) {
+            text.append(separator);
+        }
+        text.append(part);
+    }
+    return text;
+}
+
 } // namespace
 
-void Path::apply(cairo_t* context) const {
-    cairo_new_path(context);
-    double x = 0;
-    double y = 0;
-    for (const Element& element : elements) {
-        switch (element.step) {
-        case Step::move:
-            cairo_move_to(context, element.x, element.y);
-            break;
-        case Step::line:
-            cairo_line_to(context, element.x, element.y);
-            break;
-        case Step::corner: {
-            // Both edges meet at a right angle: the centre lies opposite the corner point.
-            const double centreX = x + element.x - element.cornerX;
-            const double centreY = y + element.y - element.cornerY;
-            const double from = std::atan2(y - centreY, x - centreX);
-            double turn = std::atan2(element.y - centreY, element.x - centreX) - from;
-            if (turn > std::numbers::pi) {
-                turn -= 2 * std::numbers::pi;
-            } else if (turn <= -std::numbers::pi) {
-                turn += 2 * std::numbers::pi;
-            }
-            if (turn > 0) {
-                cairo_arc(context, centreX, centreY, element.radius, from, from + turn);
-            } else {
-                cairo_arc_negative(context, centreX, centreY, element.radius, from, from + turn);
-            }
-            break;
-        }
-        case Step::close:
-            cairo_close_path(context);
-            break;
-        }
-        if (element.step != Step::close) {
-            x = element.x;
-            y = element.y;
-        }
-    }
+void Layout::Line::draw(platform::Canvas& canvas, double x, double top) const {
+    canvas.setColour(colour.red, colour.green, colour.blue);
+    line.draw(canvas, x, top + ascent);
 }
 
-void Layout::Line::draw(cairo_t* context, double x, double top) const {
-    cairo_set_source_rgb(context, colour.red, colour.green, colour.blue);
-    line.draw(context, x, top + ascent);
-}
-
-Layout::Layout(ExportInput exportInput)
-    : input(std::move(exportInput)), s(input.settings), width(pageWidth(input.settings.paper)),
-      height(pageHeight(input.settings.paper)) {
+Layout::Layout(ExportInput exportInput, std::stop_token stop)
+    : input(std::move(exportInput)), settings(input.settings), width(pageWidth(input.settings.paper)),
+      height(pageHeight(input.settings.paper)), stop_(std::move(stop)) {
     auto number = [this](const std::string& id) {
         if (sourceNumbers_.contains(id) || !input.files.contains(id)) {
             return;
@@ -87,14 +63,18 @@ Layout::Layout(ExportInput exportInput)
     }
 }
 
+void Layout::stopIfRequested() const {
+    orvanta::stopIfRequested(stop_);
+}
+
 std::string Layout::redact(std::string_view text) const {
-    if (s.hiddenText.empty()) {
+    if (settings.hiddenText.empty()) {
         return std::string(text);
     }
     std::string key(text);
     auto found = redacted_.find(key);
     if (found == redacted_.end()) {
-        std::string redacted = Importer::redact(text, s.hiddenText);
+        std::string redacted = Importer::redact(text, settings.hiddenText);
         found = redacted_.emplace(std::move(key), std::move(redacted)).first;
     }
     return found->second;
@@ -168,8 +148,8 @@ std::vector<Piece> Layout::paragraph(std::string_view text, double size, Colour 
         Piece piece;
         piece.height = line.height;
         const double x = margin + align * (columnWidth() - line.width);
-        piece.draw = [line = std::move(line), x](cairo_t* context, double top) {
-            line.draw(context, x, top);
+        piece.draw = [line = std::move(line), x](platform::Canvas& canvas, double top) {
+            line.draw(canvas, x, top);
         };
         pieces.push_back(std::move(piece));
     }
@@ -182,7 +162,7 @@ std::vector<Piece> Layout::paragraph(std::string_view text, double size, Colour 
 Piece Layout::spacer(double spaceHeight) const {
     Piece piece;
     piece.height = spaceHeight;
-    piece.draw = [](cairo_t*, double) {};
+    piece.draw = [](platform::Canvas&, double) {};
     return piece;
 }
 
@@ -217,6 +197,101 @@ Path Layout::slice(const Rect& rect, bool roundTop, bool roundBottom) const {
     }
     add(Step::close, 0, 0);
     return path;
+}
+
+Layout::Pagination Layout::pages(std::vector<Piece> pieces) const {
+    Pagination result;
+    result.pages.emplace_back();
+    const double bottom = height - bottomMargin;
+    const double band = bottom - contentTop;
+    double y = contentTop;
+    auto newPage = [&] {
+        result.pages.emplace_back();
+        y = contentTop;
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
+        if (piece.breakBefore && !result.pages.back().empty()) {
+            newPage();
+        }
+        // A chain of keeps needs room for itself and the piece that ends it.
+        double need = piece.height;
+        for (std::size_t next = i; next + 1 < pieces.size() && pieces[next].keepWithNext; ++next) {
+            need += pieces[next + 1].height;
+            if (need >= band) {
+                break; // capped below: the rest of the chain changes nothing
+            }
+        }
+        if (y + std::min(band, need) > bottom && !result.pages.back().empty()) {
+            newPage();
+        }
+        if (piece.marker) {
+            result.markers[*piece.marker] = static_cast<int>(result.pages.size());
+        }
+        const double top = y;
+        y += piece.height;
+        result.pages.back().push_back({std::move(piece), top});
+    }
+    return result;
+}
+
+std::string Layout::write(const std::vector<Page>& pages) {
+    std::unique_ptr<platform::PdfCanvas> canvas;
+    try {
+        canvas = std::make_unique<platform::PdfCanvas>(width, height, "Orvanta");
+    } catch (const std::runtime_error&) {
+        throw EvidenceError("Could not create the PDF.");
+    }
+    const double column = columnWidth();
+    auto firstLine = [this](std::string_view text, double size, double wrap) {
+        return lines(text, size, wrap, muted, false, false).front();
+    };
+
+    const std::string title = settings.title.empty() ? "Relationship evidence" : settings.title;
+    const Line headerLeft =
+        firstLine(redact(joined({title, joined({settings.applicant, settings.partner}, " & ")}, " · ")), 8.5,
+                  0.6 * column);
+    std::optional<Line> headerRight;
+    if (!settings.reference.empty()) {
+        headerRight = firstLine(redact(settings.reference), 8.5, 0.38 * column);
+    }
+    const Line footerLeft = firstLine("Selected by the applicant · not a complete history", 8, 0.7 * column);
+
+    platform::Canvas& page = canvas->canvas();
+    const std::string count = std::to_string(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        stopIfRequested();
+        page.setColour(1, 1, 1);
+        page.rectangle(0, 0, width, height);
+        page.fill();
+        if (i >= 1) {
+            headerLeft.draw(page, margin, 50);
+            if (headerRight) {
+                headerRight->draw(page, width - margin - headerRight->width, 50);
+            }
+            page.setColour(rule.red, rule.green, rule.blue);
+            page.setLineWidth(0.5);
+            page.moveTo(margin, 66);
+            page.lineTo(width - margin, 66);
+            page.stroke();
+        }
+        for (const Placed& placed : pages[i]) {
+            page.save();
+            if (placed.piece.draw) {
+                placed.piece.draw(page, placed.top);
+            }
+            page.restore();
+        }
+        footerLeft.draw(page, margin, height - 50);
+        const Line pageLine = firstLine("Page " + std::to_string(i + 1) + " of " + count, 8, 120);
+        pageLine.draw(page, width - margin - pageLine.width, height - 50);
+        canvas->endPage();
+    }
+    try {
+        return canvas->finish();
+    } catch (const std::runtime_error&) {
+        throw EvidenceError("Could not create the PDF.");
+    }
 }
 
 } // namespace orvanta

@@ -1,7 +1,9 @@
 #include "pdf/PDFExporter.h"
 
+#include "pdf/Composition.h"
+#include "pdf/ItemRendering.h"
 #include "pdf/Layout.h"
-#include "platform/Stopped.h"
+#include "pdf/PicturePieces.h"
 
 #include <algorithm>
 
@@ -16,8 +18,11 @@ Output make(ExportInput input, std::stop_token stop) {
                     [&input](const Evidence& item) { return !input.files.contains(item.fileID); })) {
         throw EvidenceError("The source file for an item is missing. Scan the folder again.");
     }
-    Layout layout(std::move(input));
-    layout.preparePictures();
+    Layout layout(std::move(input), std::move(stop));
+    Pictures pictures(layout);
+    ItemRendering items(layout, pictures);
+    Composition composition(layout, items);
+    pictures.prepare();
     Output output;
     // Pictures are sized from their files' headers and still being made while the document is laid out
     // and drawn; when one came out otherwise (its pixels were damaged), the document is made again with
@@ -26,14 +31,12 @@ Output make(ExportInput input, std::stop_token stop) {
         // The first pass finds the page of every section; the second shows those pages in the contents
         // and is the document (both place every piece alike: a contents row is as high with a number as
         // without).
-        const std::map<std::string, int> contentsPages = layout.paginate({}).markers;
-        stopIfRequested(stop);
-        const Layout::Pagination document = layout.paginate(contentsPages);
-        stopIfRequested(stop);
-        output.data = layout.render(document.pages);
-        stopIfRequested(stop);
+        const std::map<std::string, int> contentsPages = layout.pages(composition.document({})).markers;
+        const Layout::Pagination document = layout.pages(composition.document(contentsPages));
+        output.data = layout.write(document.pages);
         output.pageCount = static_cast<std::int64_t>(document.pages.size());
-    } while (!layout.picturesAsPlanned());
+    } while (!pictures.asPlanned());
+    layout.stopIfRequested();
     return output;
 }
 

@@ -1,6 +1,6 @@
-#include "pdf/Layout.h"
+#include "pdf/PicturePieces.h"
 
-#include "platform/PictureDrawing.h"
+#include "pdf/HiddenBoxes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,19 +28,20 @@ std::string pictureKey(const std::filesystem::path& file, const std::vector<Text
     return key;
 }
 
-void roundedRectangle(cairo_t* context, double x, double y, double width, double height, double radius) {
+void roundedRectangle(platform::Canvas& canvas, double x, double y, double width, double height,
+                      double radius) {
     const double r = std::min({radius, width / 2, height / 2});
     const double quarter = std::numbers::pi / 2;
-    cairo_new_sub_path(context);
-    cairo_arc(context, x + width - r, y + r, r, -quarter, 0);
-    cairo_arc(context, x + width - r, y + height - r, r, 0, quarter);
-    cairo_arc(context, x + r, y + height - r, r, quarter, 2 * quarter);
-    cairo_arc(context, x + r, y + r, r, 2 * quarter, 3 * quarter);
-    cairo_close_path(context);
+    canvas.newSubPath();
+    canvas.arc(x + width - r, y + r, r, -quarter, 0);
+    canvas.arc(x + width - r, y + height - r, r, 0, quarter);
+    canvas.arc(x + r, y + height - r, r, quarter, 2 * quarter);
+    canvas.arc(x + r, y + r, r, 2 * quarter, 3 * quarter);
+    canvas.closePath();
 }
 
-void setColour(cairo_t* context, const Colour& colour) {
-    cairo_set_source_rgb(context, colour.red, colour.green, colour.blue);
+void setColour(platform::Canvas& canvas, const Colour& colour) {
+    canvas.setColour(colour.red, colour.green, colour.blue);
 }
 
 // Runs work(i) for every i below count on as many threads as there are cores, the calling one included.
@@ -61,17 +62,17 @@ void inParallel(std::size_t count, const std::function<void(std::size_t)>& work)
 
 } // namespace
 
-Layout::DrawnSize Layout::drawnSize(double width, double height, double maxWidth, double maxHeight) {
+Pictures::DrawnSize Pictures::drawnSize(double width, double height, double maxWidth, double maxHeight) {
     const double scale =
         std::min({width > 1 ? maxWidth / width : maxWidth, height > 1 ? maxHeight / height : maxHeight, 1.5});
     return {std::floor(width * scale), std::floor(height * scale)};
 }
 
-std::optional<platform::Picture> Layout::thumbnail(const std::filesystem::path& file, int maxPixels) {
+std::optional<platform::Picture> Pictures::thumbnail(const std::filesystem::path& file, int maxPixels) {
     return platform::thumbnail(file, maxPixels);
 }
 
-platform::Picture Layout::masked(const platform::Picture& picture, const std::vector<TextBox>& boxes) {
+platform::Picture Pictures::masked(const platform::Picture& picture, const std::vector<TextBox>& boxes) {
     if (boxes.empty()) {
         return picture;
     }
@@ -86,7 +87,7 @@ platform::Picture Layout::masked(const platform::Picture& picture, const std::ve
     return covered ? *covered : picture;
 }
 
-Layout::PagePicture Layout::jpeg(const platform::Picture& picture) {
+Pictures::PagePicture Pictures::jpeg(const platform::Picture& picture) {
     PagePicture page{picture.width(), picture.height(), nullptr, std::nullopt};
     if (std::optional<std::string> bytes = platform::jpeg(picture, kJpegQuality)) {
         page.jpeg = std::make_shared<const std::string>(std::move(*bytes));
@@ -96,8 +97,8 @@ Layout::PagePicture Layout::jpeg(const platform::Picture& picture) {
     return page;
 }
 
-std::shared_ptr<const Layout::PagePicture> Layout::makePicture(const std::filesystem::path& file,
-                                                               const std::vector<TextBox>& mask) {
+std::shared_ptr<const Pictures::PagePicture> Pictures::makePicture(const std::filesystem::path& file,
+                                                                   const std::vector<TextBox>& mask) {
     std::optional<platform::Picture> image = thumbnail(file, kMaxPixels);
     if (!image) {
         return nullptr;
@@ -105,7 +106,7 @@ std::shared_ptr<const Layout::PagePicture> Layout::makePicture(const std::filesy
     return std::make_shared<const PagePicture>(jpeg(masked(*image, mask)));
 }
 
-struct Layout::PictureJob {
+struct Pictures::Job {
     std::filesystem::path file;
     std::vector<TextBox> mask;
     std::string key;
@@ -113,27 +114,30 @@ struct Layout::PictureJob {
     std::promise<std::shared_ptr<const PagePicture>> made;
 };
 
-void Layout::preparePictures() {
+Pictures::Pictures(Layout& layout) : layout_(layout) {}
+
+Pictures::~Pictures() = default;
+
+void Pictures::prepare() {
     // The pictures are started first: their sizes, read from the headers meanwhile, are all that
     // pagination needs, and the render waits only for the pictures it reaches.
-    startPictures();
-    planPictures();
+    start();
+    plan();
 }
 
-void Layout::collectPictures() {
-    if (pictureJobs_) {
+void Pictures::collect() {
+    if (jobs_) {
         return;
     }
-    pictureJobs_ = std::make_shared<std::vector<PictureJob>>();
+    jobs_ = std::make_shared<std::vector<Job>>();
     auto want = [this](const std::filesystem::path& file, std::vector<TextBox> mask) {
         std::string key = pictureKey(file, mask);
         if (!pictures_.contains(key)) {
-            PictureJob& job =
-                pictureJobs_->emplace_back(PictureJob{file, std::move(mask), key, std::nullopt, {}});
-            pictures_.emplace(std::move(key), PictureSlot{std::nullopt, job.made.get_future().share()});
+            Job& job = jobs_->emplace_back(Job{file, std::move(mask), key, std::nullopt, {}});
+            pictures_.emplace(std::move(key), Slot{std::nullopt, job.made.get_future().share()});
         }
     };
-    for (const Evidence& item : input.items) {
+    for (const Evidence& item : layout_.input.items) {
         if (!item.imageURL) {
             continue;
         }
@@ -148,7 +152,7 @@ void Layout::collectPictures() {
             want(*item.imageURL, {});
             break;
         case ItemKind::screenshot:
-            want(*item.imageURL, hiddenBoxes(item));
+            want(*item.imageURL, hiddenBoxes(item, layout_.settings.hiddenText));
             break;
         case ItemKind::document:
             documentPage(*item.imageURL);
@@ -160,37 +164,37 @@ void Layout::collectPictures() {
     }
 }
 
-void Layout::planPictures() {
-    collectPictures();
-    if (picturesPlanned_) {
+void Pictures::plan() {
+    collect();
+    if (planned_) {
         return;
     }
-    picturesPlanned_ = true;
-    std::vector<PictureJob>& jobs = *pictureJobs_;
+    planned_ = true;
+    std::vector<Job>& jobs = *jobs_;
     inParallel(jobs.size(), [&jobs](std::size_t i) {
         jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels);
     });
-    for (const PictureJob& job : jobs) {
+    for (const Job& job : jobs) {
         pictures_.at(job.key).planned = job.planned;
     }
 }
 
-void Layout::startPictures() {
-    collectPictures();
-    if (picturesStarted_) {
+void Pictures::start() {
+    collect();
+    if (started_) {
         return;
     }
-    picturesStarted_ = true;
+    started_ = true;
     // Decoding, masking and encoding are independent per picture: as many at once as there are cores, in
     // document order, so that the render finds the pictures it reaches first made first.
-    std::shared_ptr<std::vector<PictureJob>> jobs = pictureJobs_;
+    std::shared_ptr<std::vector<Job>> jobs = jobs_;
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
     const std::size_t workers =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs->size());
     for (std::size_t t = 0; t < workers; ++t) {
-        pictureMakers_.emplace_back([jobs, next](std::stop_token stop) {
+        makers_.emplace_back([jobs, next](std::stop_token stop) {
             for (std::size_t i; !stop.stop_requested() && (i = (*next)++) < jobs->size();) {
-                PictureJob& job = (*jobs)[i];
+                Job& job = (*jobs)[i];
                 try {
                     job.made.set_value(makePicture(job.file, job.mask));
                 } catch (...) {
@@ -201,8 +205,8 @@ void Layout::startPictures() {
     }
 }
 
-bool Layout::picturesAsPlanned() {
-    bool asPlanned = !*pictureMissed_;
+bool Pictures::asPlanned() {
+    bool asPlanned = !*missed_;
     for (auto& [key, slot] : pictures_) {
         const std::shared_ptr<const PagePicture> picture = slot.made.get();
         std::optional<platform::PixelSize> made;
@@ -214,14 +218,14 @@ bool Layout::picturesAsPlanned() {
             asPlanned = false;
         }
     }
-    *pictureMissed_ = false;
+    *missed_ = false;
     return asPlanned;
 }
 
-std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, double align, double maxWidth,
-                                        double maxHeight, const std::vector<TextBox>& mask) {
-    if (pictureJobs_ && !picturesPlanned_) {
-        planPictures();
+std::optional<Piece> Pictures::imagePiece(const std::filesystem::path& file, double align, double maxWidth,
+                                          double maxHeight, const std::vector<TextBox>& mask) {
+    if (jobs_ && !planned_) {
+        plan();
     }
     std::string key = pictureKey(file, mask);
     auto found = pictures_.find(key);
@@ -233,18 +237,18 @@ std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, doubl
             planned = platform::PixelSize{picture->width, picture->height};
         }
         made.set_value(std::move(picture));
-        found = pictures_.emplace(std::move(key), PictureSlot{planned, made.get_future().share()}).first;
+        found = pictures_.emplace(std::move(key), Slot{planned, made.get_future().share()}).first;
     }
     if (!found->second.planned) {
         return std::nullopt;
     }
     const platform::PixelSize planned = *found->second.planned;
     const DrawnSize drawn = drawnSize(planned.width, planned.height, maxWidth, maxHeight);
-    const double left = margin + align * (columnWidth() - drawn.width);
+    const double left = Layout::margin + align * (layout_.columnWidth() - drawn.width);
     Piece piece;
     piece.height = drawn.height + 10;
-    piece.draw = [made = found->second.made, planned, missed = pictureMissed_, left, drawn](cairo_t* context,
-                                                                                            double top) {
+    piece.draw = [made = found->second.made, planned, missed = missed_, left, drawn](platform::Canvas& canvas,
+                                                                                     double top) {
         const std::shared_ptr<const PagePicture> picture = made.get();
         if (!picture || picture->width != planned.width || picture->height != planned.height) {
             *missed = true;
@@ -253,26 +257,26 @@ std::optional<Piece> Layout::imagePiece(const std::filesystem::path& file, doubl
         if (drawn.width <= 0 || drawn.height <= 0) {
             return;
         }
-        cairo_save(context);
-        roundedRectangle(context, left, top, drawn.width, drawn.height, 6);
-        cairo_clip(context);
+        canvas.save();
+        roundedRectangle(canvas, left, top, drawn.width, drawn.height, 6);
+        canvas.clip();
         if (picture->jpeg) {
-            platform::drawJpeg(context, picture->jpeg, left, top, drawn.width, drawn.height);
+            canvas.drawJpeg(picture->jpeg, left, top, drawn.width, drawn.height);
         } else {
-            platform::drawPixels(context, *picture->pixels, left, top, drawn.width, drawn.height);
+            canvas.drawPixels(*picture->pixels, left, top, drawn.width, drawn.height);
         }
-        cairo_restore(context);
-        cairo_save(context);
-        roundedRectangle(context, left, top, drawn.width, drawn.height, 6);
-        setColour(context, rule);
-        cairo_set_line_width(context, 0.5);
-        cairo_stroke(context);
-        cairo_restore(context);
+        canvas.restore();
+        canvas.save();
+        roundedRectangle(canvas, left, top, drawn.width, drawn.height, 6);
+        setColour(canvas, Layout::rule);
+        canvas.setLineWidth(0.5);
+        canvas.stroke();
+        canvas.restore();
     };
     return piece;
 }
 
-std::optional<Layout::DocumentPage> Layout::documentPage(const std::filesystem::path& file) {
+std::optional<Pictures::DocumentPage> Pictures::documentPage(const std::filesystem::path& file) {
     auto found = documents_.find(file.string());
     if (found == documents_.end()) {
         std::optional<DocumentPage> page;
@@ -287,29 +291,30 @@ std::optional<Layout::DocumentPage> Layout::documentPage(const std::filesystem::
     return found->second;
 }
 
-std::optional<Piece> Layout::documentPiece(const std::filesystem::path& file) {
+std::optional<Piece> Pictures::documentPiece(const std::filesystem::path& file) {
     const std::optional<DocumentPage> page = documentPage(file);
     if (!page) {
         return std::nullopt;
     }
-    const DrawnSize drawn = drawnSize(page->size.width, page->size.height, 0.62 * columnWidth(), 360);
-    const double left = margin + (columnWidth() - drawn.width) / 2;
+    const double column = layout_.columnWidth();
+    const DrawnSize drawn = drawnSize(page->size.width, page->size.height, 0.62 * column, 360);
+    const double left = Layout::margin + (column - drawn.width) / 2;
     Piece piece;
     piece.height = drawn.height + 10;
-    piece.draw = [document = page->document, left, drawn](cairo_t* context, double top) {
+    piece.draw = [document = page->document, left, drawn](platform::Canvas& canvas, double top) {
         if (drawn.width <= 0 || drawn.height <= 0) {
             return;
         }
-        cairo_save(context);
-        cairo_rectangle(context, left, top, drawn.width, drawn.height);
-        cairo_set_source_rgb(context, 1, 1, 1);
-        cairo_fill(context);
-        document->drawPage(0, context, left, top, drawn.width, drawn.height);
-        cairo_rectangle(context, left, top, drawn.width, drawn.height);
-        setColour(context, rule);
-        cairo_set_line_width(context, 0.5);
-        cairo_stroke(context);
-        cairo_restore(context);
+        canvas.save();
+        canvas.rectangle(left, top, drawn.width, drawn.height);
+        canvas.setColour(1, 1, 1);
+        canvas.fill();
+        document->drawPage(0, canvas, left, top, drawn.width, drawn.height);
+        canvas.rectangle(left, top, drawn.width, drawn.height);
+        setColour(canvas, Layout::rule);
+        canvas.setLineWidth(0.5);
+        canvas.stroke();
+        canvas.restore();
     };
     return piece;
 }

@@ -1,8 +1,9 @@
-// A PDF document drawn page by page through cairo and written into memory.
+// A PDF document drawn page by page and written into memory.
 #pragma once
 
-#include <cairo.h>
+#include "platform/Canvas.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,14 +12,14 @@ namespace orvanta::platform {
 class PdfCanvas {
 public:
     // Pages of width × height points; the document's Creator entry is `creator`. Throws
-    // std::runtime_error when the surface or its context cannot be made.
+    // std::runtime_error when the document cannot be begun.
     PdfCanvas(double width, double height, std::string_view creator);
     ~PdfCanvas();
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;
 
-    // User space in points with the origin at the page's top-left corner and y growing downwards.
-    cairo_t* context() { return context_; }
+    // The current page, in points with the origin at its top-left corner and y growing downwards.
+    Canvas& canvas();
 
     // Ends the current page; drawing after it goes onto the next page.
     void endPage();
@@ -27,11 +28,8 @@ public:
     std::string finish();
 
 private:
-    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length);
-
-    std::string bytes_;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* context_ = nullptr;
+    struct Document;
+    std::unique_ptr<Document> document_;
 };
 
 } // namespace orvanta::platform

@@ -1,5 +1,6 @@
 #include "platform/PdfDocument.h"
 
+#include "platform/CairoCanvas.h"
 #include "platform/MappedFile.h"
 
 #include <poppler.h>
@@ -113,8 +114,8 @@ std::optional<PdfDocument::PageSize> PdfDocument::pageSize(int index) const {
     return size;
 }
 
-void PdfDocument::drawPage(int index, cairo_t* context, double x, double y, double width,
-                           double height) const {
+void PdfDocument::drawPage(int index, Canvas& canvas, double x, double y, double width, double height) const {
+    cairo_t* context = cairoOf(canvas);
     const std::lock_guard hold(popplerLock());
     const std::optional<PageSize> size = pageSize(index);
     if (!size) {

@@ -1,8 +1,8 @@
-// A PDF document read through Poppler: whether it opens, its pages' text, its creation date, and its
-// pages drawn as vectors into a cairo context.
+// A PDF document read from a file: whether it opens, its pages' text, its creation date, and its pages
+// drawn as vectors onto a canvas.
 #pragma once
 
-#include <cairo.h>
+#include "platform/Canvas.h"
 
 #include <filesystem>
 #include <memory>
@@ -36,7 +36,7 @@ public:
     std::optional<PageSize> pageSize(int index) const;
     // Draws the page into the rectangle (user space, y downwards) turned by its rotation, scaled to fit
     // with its aspect kept and centred; nothing outside the rectangle is touched.
-    void drawPage(int index, cairo_t* context, double x, double y, double width, double height) const;
+    void drawPage(int index, Canvas& canvas, double x, double y, double width, double height) const;
 
 private:
     struct Document;

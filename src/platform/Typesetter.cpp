@@ -1,5 +1,7 @@
 #include "platform/Typesetter.h"
 
+#include "platform/CairoCanvas.h"
+
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
@@ -108,10 +110,11 @@ std::size_t TextLine::missingGlyphs() const {
     return data_ ? data_->missing : 0;
 }
 
-void TextLine::draw(cairo_t* context, double x, double baseline) const {
+void TextLine::draw(Canvas& canvas, double x, double baseline) const {
     if (!data_) {
         return;
     }
+    cairo_t* context = cairoOf(canvas);
     const char* text = pango_layout_get_text(data_->paragraph->layout.object);
     for (const Run& run : data_->runs) {
         if (run.bitmap) {

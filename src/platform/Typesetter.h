@@ -1,7 +1,7 @@
-// Fonts, line breaking and line drawing for PDF pages (Pango over cairo).
+// Fonts, line breaking and line drawing for PDF pages.
 #pragma once
 
-#include <cairo.h>
+#include "platform/Canvas.h"
 
 #include <cstddef>
 #include <memory>
@@ -36,7 +36,7 @@ public:
     // Draws the line with its left end at x and its baseline at y (user space, y downwards) in the
     // context's current source colour. Colour emoji are painted as bitmaps of eight times the resolution
     // of the page, so that they stay sharp when zoomed or printed.
-    void draw(cairo_t* context, double x, double baseline) const;
+    void draw(Canvas& canvas, double x, double baseline) const;
 
 private:
     friend class Typesetter;

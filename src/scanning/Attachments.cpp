@@ -1,5 +1,5 @@
 // Linking the files that chat messages name as their attachments.
-#include "scanning/ChatSources.h"
+#include "scanning/Attachments.h"
 
 #include "scanning/FileTypes.h"
 

@@ -1,5 +1,5 @@
 // The common builder of chat sources and the month range of a source.
-#include "scanning/ChatSources.h"
+#include "scanning/ChatSource.h"
 
 #include "model/Dates.h"
 #include "model/Text.h"

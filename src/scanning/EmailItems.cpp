@@ -1,5 +1,5 @@
 // The items of an e-mail file.
-#include "scanning/ChatSources.h"
+#include "scanning/EmailItems.h"
 
 #include "model/Importer.h"
 

@@ -1,7 +1,8 @@
+#include "scanning/ImageInfo.h"
+
 #include "model/Dates.h"
 #include "model/Text.h"
 #include "platform/ImageProperties.h"
-#include "scanning/LooseFileDates.h"
 
 #include <algorithm>
 #include <array>

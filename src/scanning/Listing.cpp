@@ -37,7 +37,7 @@ std::string sortKey(std::string_view text) {
 
 } // namespace
 
-int finderCompare(std::string_view a, std::string_view b) {
+int naturalCompare(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
     const auto result =
         collator().compareUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),

@@ -13,7 +13,8 @@ inline constexpr std::size_t kFileLimit = 20000;
 // kFileLimit, in the file manager's order of their full paths.
 std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder);
 
-// The file manager's comparison: case-insensitive, runs of digits by value. Negative, 0 or positive.
-int finderCompare(std::string_view a, std::string_view b);
+// The natural order of names, as a file manager sorts them: case-insensitive, runs of digits by value.
+// Negative, 0 or positive.
+int naturalCompare(std::string_view a, std::string_view b);
 
 } // namespace orvanta::Scanner

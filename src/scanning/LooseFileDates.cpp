@@ -1,5 +1,6 @@
 #include "scanning/LooseFileDates.h"
 
+#include "model/Regex.h"
 #include "model/Text.h"
 #include "platform/DateDetector.h"
 

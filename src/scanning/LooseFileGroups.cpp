@@ -1,7 +1,7 @@
 #include "scanning/LooseFileGroups.h"
 
 #include "model/Text.h"
-#include "scanning/ChatSources.h"
+#include "scanning/ChatSource.h"
 
 #include <unicode/normalizer2.h>
 

@@ -1,7 +1,8 @@
 // Messenger and Instagram conversations: the message files of one folder become one source.
-#include "scanning/ChatSources.h"
+#include "scanning/MetaConversations.h"
 
 #include "model/Text.h"
+#include "scanning/ChatSource.h"
 
 #include <algorithm>
 

@@ -5,8 +5,20 @@
 #include "platform/MappedFile.h"
 #include "platform/PdfDocument.h"
 #include "platform/Sha256.h"
+#include "scanning/ChatSource.h"
+#include "scanning/EmailItems.h"
+#include "scanning/FileCategory.h"
+#include "scanning/FileTypes.h"
+#include "scanning/ImageInfo.h"
+#include "scanning/Listing.h"
+#include "scanning/LooseFileDates.h"
 #include "scanning/LooseFileGroups.h"
+#include "scanning/MetaConversations.h"
 #include "scanning/RecordStep.h"
+#include "scanning/TelegramSources.h"
+#include "scanning/VideoInfo.h"
+#include "scanning/WhatsAppArchive.h"
+#include "scanning/WhatsAppSource.h"
 
 #include <tbb/task_group.h>
 #include <unicode/timezone.h>

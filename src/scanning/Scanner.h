@@ -3,13 +3,7 @@
 
 #include "model/Records.h"
 #include "platform/Stopped.h"
-#include "scanning/ChatSources.h"
-#include "scanning/FileCategory.h"
-#include "scanning/FileTypes.h"
-#include "scanning/Listing.h"
-#include "scanning/LooseFileDates.h"
 #include "scanning/ScreenshotText.h"
-#include "scanning/ZipArchive.h"
 
 #include <filesystem>
 #include <stop_token>

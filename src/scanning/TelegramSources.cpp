@@ -1,5 +1,7 @@
 // One source per chat of a Telegram export.
-#include "scanning/ChatSources.h"
+#include "scanning/TelegramSources.h"
+
+#include "scanning/ChatSource.h"
 
 namespace orvanta::Scanner {
 

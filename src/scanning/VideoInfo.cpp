@@ -1,3 +1,5 @@
+#include "scanning/VideoInfo.h"
+
 #include "model/Dates.h"
 #include "model/Text.h"
 #include "platform/VideoFile.h"

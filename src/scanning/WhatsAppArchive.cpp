@@ -1,6 +1,6 @@
 // WhatsApp ZIP archives: the chat entry, extraction into the archive's temporary folder, and the
 // display paths of its members.
-#include "scanning/ChatSources.h"
+#include "scanning/WhatsAppArchive.h"
 
 #include "model/Importer.h"
 #include "model/Text.h"

@@ -1,8 +1,10 @@
 // A WhatsApp chat text (from a text file or an archive) to its source.
-#include "scanning/ChatSources.h"
+#include "scanning/WhatsAppSource.h"
 
 #include "model/Importer.h"
+#include "model/Regex.h"
 #include "model/Text.h"
+#include "scanning/ChatSource.h"
 
 namespace orvanta::Scanner {
 

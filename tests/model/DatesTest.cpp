@@ -79,7 +79,7 @@ TEST(Dates, OrderDetection) {
     EXPECT_EQ(Importer::detectOrder("first\r\n25.12.23 10:00 - x"), DateOrder::dayFirst);
 }
 
-TEST(TextHelpers, Redaction) {
+TEST(Redaction, HiddenPhrasesLongestFirst) {
     const std::string rules = "Rosa Vidal\n\n  rosa  ";
     EXPECT_EQ(Importer::redact("ROSA VIDAL met Rosa", rules), "[REDACTED] met [REDACTED]");
     EXPECT_EQ(Importer::redact("hello", "hello\nact"), "[RED[REDACTED]ED]");
@@ -93,7 +93,7 @@ TEST(TextHelpers, Redaction) {
     EXPECT_EQ(Importer::redact("Zoë", "zoë"), "[REDACTED]");
 }
 
-TEST(TextHelpers, Durations) {
+TEST(Duration, ShortTexts) {
     const std::vector<std::pair<double, const char*>> cases = {
         {0, "0 s"},           {59.4, "59 s"},        {59.5, "1 min"},     {60, "1 min"},
         {125, "2 min 5 s"},   {3599, "59 min 59 s"}, {3600, "1 h 0 min"}, {3725, "1 h 2 min"},
@@ -104,7 +104,7 @@ TEST(TextHelpers, Durations) {
     }
 }
 
-TEST(TextHelpers, SplitLinesBreaksAtEveryNewlineCharacter) {
+TEST(Text, SplitLinesBreaksAtEveryNewlineCharacter) {
     EXPECT_EQ(splitLines("a\r\nb\u2028c\u0085d\fe"), (std::vector<std::string>{"a", "", "b", "c", "d", "e"}));
     EXPECT_EQ(splitLines(""), (std::vector<std::string>{""}));
     EXPECT_EQ(splitLines("x\n"), (std::vector<std::string>{"x", ""}));

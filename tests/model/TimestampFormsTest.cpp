@@ -1,4 +1,6 @@
 // The fixed forms give exactly what the date patterns give, over many generated timestamps.
+#include "model/TimestampForms.h"
+
 #include "model/Dates.h"
 
 #include "TestSupport.h"

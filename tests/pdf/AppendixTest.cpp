@@ -1,4 +1,4 @@
-#include "pdf/Layout.h"
+#include "pdf/Appendix.h"
 
 #include "ExportFixtures.h"
 #include "PdfReading.h"
@@ -18,7 +18,7 @@ using test::utc;
 // The appendix's text with its wrapped lines joined again.
 std::string appendixText(ExportInput input) {
     Layout layout(std::move(input));
-    test::PdfReading pdf(test::written(layout, layout.appendix()));
+    test::PdfReading pdf(test::written(layout, appendix(layout)));
     return replaceAll(replaceAll(pdf.text(), "\n", " "), "\f", " ");
 }
 
@@ -30,12 +30,12 @@ ExportInput someInput() {
 
 TEST(AppendixTest, HeadingStartsAPageAndMarksIt) {
     Layout layout(someInput());
-    const auto pieces = layout.appendix();
+    const auto pieces = appendix(layout);
     EXPECT_TRUE(pieces.front().breakBefore);
     EXPECT_EQ(pieces.front().marker, "appendix");
     // Also when the timeline ends high on a page.
     std::vector<Piece> all = {layout.spacer(20)};
-    test::append(all, layout.appendix());
+    test::append(all, appendix(layout));
     EXPECT_EQ(layout.pages(std::move(all)).markers.at("appendix"), 2);
 }
 

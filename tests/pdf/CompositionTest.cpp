@@ -1,4 +1,4 @@
-#include "pdf/Layout.h"
+#include "pdf/Composition.h"
 
 #include "ExportFixtures.h"
 #include "PdfReading.h"
@@ -24,8 +24,8 @@ int occurrences(const std::string& text, const std::string& part) {
 }
 
 std::string coverText(ExportInput input, const std::map<std::string, int>& contentsPages = {}) {
-    Layout layout(std::move(input));
-    test::PdfReading pdf(test::written(layout, layout.cover(contentsPages)));
+    test::Export exported(std::move(input));
+    test::PdfReading pdf(test::written(exported.layout, exported.composition.cover(contentsPages)));
     return pdf.text();
 }
 
@@ -95,9 +95,10 @@ TEST(CompositionTest, ContentsRowsShowThePagesOfThePreviousPass) {
     const std::string first = coverText(input);
     EXPECT_EQ(occurrences(first, "–\n"), 3) << first; // two months and the appendix, no numbers yet
     {
-        Layout layout(input);
-        test::PdfReading pdf(
-            test::written(layout, layout.cover({{"2024-03", 2}, {"2024-04", 7}, {"appendix", 11}})));
+        test::Export exported(input);
+        Layout& layout = exported.layout;
+        test::PdfReading pdf(test::written(
+            layout, exported.composition.cover({{"2024-03", 2}, {"2024-04", 7}, {"appendix", 11}})));
         EXPECT_TRUE(rowShows(pdf, layout.width, "March 2024", "2"));
         EXPECT_TRUE(rowShows(pdf, layout.width, "April 2024", "7"));
         EXPECT_TRUE(rowShows(pdf, layout.width, "How this file was prepared", "11"));
@@ -107,9 +108,9 @@ TEST(CompositionTest, ContentsRowsShowThePagesOfThePreviousPass) {
     }
 
     // Every row is 20 points high whatever it shows.
-    Layout layout(input);
-    const auto without = layout.cover({});
-    const auto with = layout.cover({{"2024-03", 2}, {"2024-04", 7}, {"appendix", 11}});
+    test::Export exported(input);
+    const auto without = exported.composition.cover({});
+    const auto with = exported.composition.cover({{"2024-03", 2}, {"2024-04", 7}, {"appendix", 11}});
     ASSERT_EQ(without.size(), with.size());
     for (std::size_t i = 0; i < with.size(); ++i) {
         EXPECT_EQ(without[i].height, with[i].height);
@@ -120,7 +121,7 @@ TEST(CompositionTest, MonthsAreFloatingAndSorted) {
     const std::vector<Evidence> items = {
         item(ItemKind::message, utc(2024, 4, 1, 0, 10)), item(ItemKind::message, utc(2024, 3, 31, 23, 30)),
         item(ItemKind::message, utc(2023, 12, 31, 12)), item(ItemKind::message, utc(2024, 4, 2))};
-    EXPECT_EQ(Layout::months(items), (std::vector<std::string>{"2023-12", "2024-03", "2024-04"}));
+    EXPECT_EQ(Composition::months(items), (std::vector<std::string>{"2023-12", "2024-03", "2024-04"}));
 }
 
 TEST(CompositionTest, StatsCountAndRoundCallMinutes) {
@@ -149,7 +150,7 @@ TEST(CompositionTest, StatsCountAndRoundCallMinutes) {
         {{}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Layout::stats(c.items), c.stats);
+        EXPECT_EQ(Composition::stats(c.items), c.stats);
     }
 }
 
@@ -163,8 +164,8 @@ TEST(CompositionTest, SectionsByMonthAndByType) {
                        document("travel"), item(ItemKind::message, utc(2024, 3, 1), "Ann"),
                        document("Certificate"), item(ItemKind::video, utc(2024, 3, 2), "", "", "v")});
     {
-        Layout layout(input);
-        const auto sections = layout.sections();
+        test::Export exported(input);
+        const auto sections = exported.composition.sections();
         ASSERT_EQ(sections.size(), 2u);
         EXPECT_EQ(sections[0].key, "2024-02");
         EXPECT_EQ(sections[0].title, "February 2024");
@@ -173,9 +174,9 @@ TEST(CompositionTest, SectionsByMonthAndByType) {
         EXPECT_EQ(sections[1].title, "March 2024");
     }
     input.settings.arrangement = Arrangement::byType;
-    Layout layout(input);
+    test::Export exported(input);
     std::vector<std::pair<std::string, std::size_t>> found;
-    for (const auto& section : layout.sections()) {
+    for (const auto& section : exported.composition.sections()) {
         EXPECT_EQ(section.key, section.title);
         found.emplace_back(section.title, section.items.size());
     }
@@ -194,14 +195,15 @@ TEST(CompositionTest, TimelineHeadingsSubHeadingsAndDaySeparators) {
         item(ItemKind::message, utc(2024, 4, 1, 9), "Ann", "third", "chat", 3),
     };
     {
-        Layout layout(test::inputOf(items));
-        const auto pieces = layout.timeline();
+        test::Export exported(test::inputOf(items));
+        Layout& layout = exported.layout;
+        const auto pieces = exported.composition.timeline();
         EXPECT_TRUE(pieces.front().breakBefore);
         EXPECT_TRUE(pieces.front().keepWithNext);
         const auto pagination = layout.pages(pieces);
         // By month the next month follows on the same page.
         EXPECT_EQ(pagination.markers, (std::map<std::string, int>{{"2024-03", 1}, {"2024-04", 1}}));
-        test::PdfReading pdf(layout.render(pagination.pages));
+        test::PdfReading pdf(layout.write(pagination.pages));
         const std::string text = pdf.text();
         EXPECT_EQ(occurrences(text, "Tuesday, March 5, 2024"), 1) << text;
         EXPECT_EQ(occurrences(text, "Monday, April 1, 2024"), 1);
@@ -209,12 +211,13 @@ TEST(CompositionTest, TimelineHeadingsSubHeadingsAndDaySeparators) {
     }
     ExportInput input = test::inputOf(items);
     input.settings.arrangement = Arrangement::byType;
-    Layout layout(input);
-    const auto pagination = layout.pages(layout.timeline());
+    test::Export exported(input);
+    Layout& layout = exported.layout;
+    const auto pagination = layout.pages(exported.composition.timeline());
     // By type every group starts a page.
     EXPECT_EQ(pagination.markers,
               (std::map<std::string, int>{{"Communication", 1}, {"Photos and videos", 2}}));
-    test::PdfReading pdf(layout.render(pagination.pages));
+    test::PdfReading pdf(layout.write(pagination.pages));
     // Communication: sub-headings for March and April; Photos and videos opens with its own again.
     EXPECT_EQ(occurrences(pdf.pageText(0), "March 2024\n"), 1) << pdf.pageText(0);
     EXPECT_EQ(occurrences(pdf.pageText(0), "April 2024\n"), 1);
@@ -224,8 +227,9 @@ TEST(CompositionTest, TimelineHeadingsSubHeadingsAndDaySeparators) {
 }
 
 TEST(CompositionTest, DaySeparatorKeepsWithTheItemAndIsCentred) {
-    Layout layout(test::inputOf({}));
-    const Piece separator = layout.daySeparator("Tuesday, March 5, 2024");
+    test::Export exported(test::inputOf({}));
+    Layout& layout = exported.layout;
+    const Piece separator = exported.composition.daySeparator("Tuesday, March 5, 2024");
     EXPECT_EQ(separator.height, 24);
     EXPECT_TRUE(separator.keepWithNext);
     EXPECT_FALSE(separator.marker);

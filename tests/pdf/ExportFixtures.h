@@ -1,7 +1,10 @@
 // Items and export inputs for the PDF tests.
 #pragma once
 
+#include "pdf/Composition.h"
+#include "pdf/ItemRendering.h"
 #include "pdf/Layout.h"
+#include "pdf/PicturePieces.h"
 
 #include <string>
 #include <vector>
@@ -38,9 +41,18 @@ inline ExportInput inputOf(const std::vector<Evidence>& items, const Settings& s
     return exportInput(items, scanOf(items), settings);
 }
 
+// The parts of one export, made and joined as PDFExporter::make joins them.
+struct Export {
+    explicit Export(ExportInput input) : layout(std::move(input)) {}
+    Layout layout;
+    Pictures pictures{layout};
+    ItemRendering items{layout, pictures};
+    Composition composition{layout, items};
+};
+
 // The pieces cut into pages and written.
 inline std::string written(Layout& layout, std::vector<Piece> pieces) {
-    return layout.render(layout.pages(std::move(pieces)).pages);
+    return layout.write(layout.pages(std::move(pieces)).pages);
 }
 
 inline bool contains(const std::string& text, const std::string& part) {

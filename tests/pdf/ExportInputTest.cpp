@@ -36,8 +36,8 @@ ScanResult someScan() {
     scan.sources.push_back(source("chat-a", SourceKind::whatsapp,
                                   {item(ItemKind::message, "chat-a", 1, utc(2024, 3, 1)),
                                    item(ItemKind::call, "chat-a", 2, utc(2024, 3, 4))}));
-    scan.sources.push_back(source("chat-b", SourceKind::telegram,
-                                  {item(ItemKind::call, "chat-b", 1, utc(2024, 3, 5))}));
+    scan.sources.push_back(
+        source("chat-b", SourceKind::telegram, {item(ItemKind::call, "chat-b", 1, utc(2024, 3, 5))}));
     scan.sources.push_back(
         source("mail", SourceKind::emails, {item(ItemKind::email, "mail", 1, utc(2024, 3, 2))}));
     scan.sources.push_back(

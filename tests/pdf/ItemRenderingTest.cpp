@@ -1,4 +1,4 @@
-#include "pdf/Layout.h"
+#include "pdf/ItemRendering.h"
 
 #include "ExportFixtures.h"
 #include "PdfReading.h"
@@ -15,17 +15,18 @@ using test::item;
 using test::utc;
 
 // The text of the item's pieces on a page.
-std::string renderedText(Layout& layout, const Evidence& evidence) {
-    test::PdfReading pdf(test::written(layout, layout.render(evidence)));
+std::string renderedText(test::Export& exported, const Evidence& evidence) {
+    test::PdfReading pdf(test::written(exported.layout, exported.items.pieces(evidence)));
     return pdf.text();
 }
 
 const Date kAfternoon = utc(2024, 3, 5, 15, 7);
 
 TEST(ItemRenderingTest, SystemLineIsACentredItalicParagraphOnly) {
-    Layout layout(test::inputOf({}));
+    test::Export exported(test::inputOf({}));
+    Layout& layout = exported.layout;
     const Evidence line = item(ItemKind::message, kAfternoon, "", "Ann added Bo");
-    const auto pieces = layout.render(line);
+    const auto pieces = exported.items.pieces(line);
     const auto typeset = layout.lines("Ann added Bo", 8.5, layout.columnWidth(), Layout::muted, false, true);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].height, typeset[0].height + 8);
@@ -48,9 +49,10 @@ TEST(ItemRenderingTest, OwnMessagesStandOnTheRight) {
         SCOPED_TRACE(c.sender + " / " + c.owner);
         ExportInput input = test::inputOf({});
         input.settings.ownerName = c.owner;
-        Layout layout(input);
+        test::Export exported(input);
+        Layout& layout = exported.layout;
         const Evidence message = item(ItemKind::message, kAfternoon, c.sender, "See you soon", "chat", 7);
-        test::PdfReading pdf(test::written(layout, layout.render(message)));
+        test::PdfReading pdf(test::written(layout, exported.items.pieces(message)));
         const auto bubble = pdf.find(0, "See you soon");
         const auto meta = pdf.find(0, "3:07 PM · Source 0, entry 7");
         ASSERT_EQ(bubble.size(), 1u);
@@ -77,83 +79,86 @@ TEST(ItemRenderingTest, OwnMessagesStandOnTheRight) {
 }
 
 TEST(ItemRenderingTest, MessagePiecesAndSpacing) {
-    Layout layout(test::inputOf({item(ItemKind::message, kAfternoon, "Ann", "x", "chat")}));
+    test::Export exported(test::inputOf({item(ItemKind::message, kAfternoon, "Ann", "x", "chat")}));
     // An empty message without a picture is its meta line alone, 6 points taller.
     const Evidence empty = item(ItemKind::message, kAfternoon, "Ann", "", "chat", 3);
-    const auto alone = layout.render(empty);
+    const auto alone = exported.items.pieces(empty);
     ASSERT_EQ(alone.size(), 1u);
-    EXPECT_EQ(alone[0].height, layout.meta("Ann · 3:07 PM · Source 1, entry 3", false).height + 6);
+    EXPECT_EQ(alone[0].height, exported.items.meta("Ann · 3:07 PM · Source 1, entry 3", false).height + 6);
     EXPECT_TRUE(alone[0].keepWithNext);
 
     // An attached picture that cannot be shown leaves its marker in the bubble.
     Evidence attached = item(ItemKind::message, kAfternoon, "Ann", "<attached: IMG_1.jpg>", "chat", 4);
     attached.imageURL = "/nonexistent/IMG_1.jpg";
     attached.attachmentName = "IMG_1.jpg";
-    const std::string text = renderedText(layout, attached);
+    const std::string text = renderedText(exported, attached);
     EXPECT_TRUE(contains(text, "<attached: IMG_1.jpg>")) << text;
     EXPECT_TRUE(contains(text, "Ann · 3:07 PM · Source 1, entry 4"));
 
-    const auto pieces = layout.render(item(ItemKind::message, kAfternoon, "Ann", "one line", "chat", 5));
+    const auto pieces =
+        exported.items.pieces(item(ItemKind::message, kAfternoon, "Ann", "one line", "chat", 5));
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_TRUE(pieces[0].keepWithNext);
-    const auto bubble = layout.bubble("one line", false);
+    const auto bubble = exported.items.bubble("one line", false);
     EXPECT_EQ(pieces[1].height, bubble[0].height + 6);
 }
 
 TEST(ItemRenderingTest, CallTexts) {
-    Layout layout(test::inputOf({item(ItemKind::call, kAfternoon, "", "Call", "chat")}));
-    const std::string bare = renderedText(layout, item(ItemKind::call, kAfternoon, "", "Call", "chat", 9));
+    test::Export exported(test::inputOf({item(ItemKind::call, kAfternoon, "", "Call", "chat")}));
+    const std::string bare = renderedText(exported, item(ItemKind::call, kAfternoon, "", "Call", "chat", 9));
     EXPECT_TRUE(contains(bare, "3:07 PM · Source 1, entry 9"));
     EXPECT_TRUE(contains(bare, "Call\n")) << bare;
     EXPECT_FALSE(contains(bare, "from"));
 
     Evidence full = item(ItemKind::call, kAfternoon, "Bo", "Missed call", "chat", 10);
     full.duration = 125;
-    const std::string text = renderedText(layout, full);
+    const std::string text = renderedText(exported, full);
     EXPECT_TRUE(contains(text, "Missed call from Bo · 2 min 5 s")) << text;
-    const auto pieces = layout.render(full);
+    const auto pieces = exported.items.pieces(full);
     EXPECT_EQ(pieces.back().height,
-              layout.bubble("☎ Missed call from Bo · 2 min 5 s", false).back().height + 6);
+              exported.items.bubble("☎ Missed call from Bo · 2 min 5 s", false).back().height + 6);
 }
 
 TEST(ItemRenderingTest, PictureCaptions) {
     ExportInput input = test::inputOf({item(ItemKind::message, kAfternoon, "Ann", "", "chat"),
                                        item(ItemKind::photo, kAfternoon, "", "", "photo")});
     input.settings.hiddenText = "secret\nRobin";
-    Layout layout(input);
+    test::Export exported(input);
 
     Evidence photo = item(ItemKind::photo, kAfternoon, "", "", "photo");
     photo.dateIsEstimated = true;
     photo.imageURL = "/nonexistent/photo.jpg";
-    const auto photoPieces = layout.render(photo);
+    const auto photoPieces = exported.items.pieces(photo);
     ASSERT_EQ(photoPieces.size(), 1u); // no picture, the caption alone
     EXPECT_EQ(photoPieces[0].height,
-              layout.meta("Photo · 3:07 PM · Source 2 · date estimated from the file", false).height + 8);
+              exported.items.meta("Photo · 3:07 PM · Source 2 · date estimated from the file", false).height +
+                  8);
     EXPECT_TRUE(
-        contains(renderedText(layout, photo), "Photo · 3:07 PM · Source 2 · date estimated from the file"));
+        contains(renderedText(exported, photo), "Photo · 3:07 PM · Source 2 · date estimated from the file"));
 
     Evidence screenshot = item(ItemKind::screenshot, kAfternoon, "", "", "photo");
     screenshot.textBoxes = {{"a SECRET plan", 0, 0.9, 0.5, 0.1}, {"Rob in", 0, 0.5, 0.5, 0.1}};
     EXPECT_TRUE(
-        contains(renderedText(layout, screenshot), "Screenshot · 3:07 PM · Source 2 · 1 line covered\n"));
+        contains(renderedText(exported, screenshot), "Screenshot · 3:07 PM · Source 2 · 1 line covered\n"));
     screenshot.textBoxes.push_back({"call ROBIN later", 0, 0.2, 0.5, 0.1});
     screenshot.textBoxes.push_back({"secret robin", 0, 0.1, 0.5, 0.1});
     EXPECT_TRUE(
-        contains(renderedText(layout, screenshot), "Screenshot · 3:07 PM · Source 2 · 3 lines covered"));
+        contains(renderedText(exported, screenshot), "Screenshot · 3:07 PM · Source 2 · 3 lines covered"));
     screenshot.textBoxes.clear();
-    EXPECT_FALSE(contains(renderedText(layout, screenshot), "covered"));
+    EXPECT_FALSE(contains(renderedText(exported, screenshot), "covered"));
 
     Evidence video = item(ItemKind::video, kAfternoon, "", "", "photo");
     video.duration = 75;
-    const std::string videoText = renderedText(layout, video);
+    const std::string videoText = renderedText(exported, video);
     EXPECT_TRUE(contains(videoText, "Video, 1 min 15 s · 3:07 PM · Source 2\n")) << videoText;
     EXPECT_TRUE(contains(videoText, "(No preview frame.)"));
     video.duration.reset();
-    EXPECT_TRUE(contains(renderedText(layout, video), "Video, 0 s · 3:07 PM"));
+    EXPECT_TRUE(contains(renderedText(exported, video), "Video, 0 s · 3:07 PM"));
 }
 
 TEST(ItemRenderingTest, EmailBodiesAreCutAfter2500Characters) {
-    Layout layout(test::inputOf({item(ItemKind::email, kAfternoon, "Bo", "", "mail")}));
+    test::Export exported(test::inputOf({item(ItemKind::email, kAfternoon, "Bo", "", "mail")}));
+    Layout& layout = exported.layout;
     // "é" written as e and a combining accent: one character of two code points.
     std::string exact;
     for (int i = 0; i < 2500; ++i) {
@@ -161,40 +166,41 @@ TEST(ItemRenderingTest, EmailBodiesAreCutAfter2500Characters) {
     }
     Evidence email = item(ItemKind::email, kAfternoon, "Bo", exact, "mail", 2);
     email.heading = "From: Bo\nTo: Ann\nSubject: Plans";
-    std::string text = renderedText(layout, email);
+    std::string text = renderedText(exported, email);
     EXPECT_TRUE(contains(text, "Email · 3:07 PM · Source 1, entry 2"));
     EXPECT_TRUE(contains(text, "Subject: Plans"));
     EXPECT_FALSE(contains(text, "continues"));
 
     email.text = exact + "z";
-    const auto pieces = layout.render(email);
-    text = test::PdfReading(test::written(layout, layout.render(email))).text();
+    const auto pieces = exported.items.pieces(email);
+    text = test::PdfReading(test::written(layout, exported.items.pieces(email))).text();
     EXPECT_TRUE(contains(text, "\n[… continues in the original email]\n")) << text.substr(text.size() - 300);
     EXPECT_FALSE(contains(text, "z"));
 }
 
 TEST(ItemRenderingTest, MetaLinesShowOnlyTheirFirstLine) {
-    Layout layout(test::inputOf({}));
+    test::Export exported(test::inputOf({}));
     std::string sender;
     for (int i = 0; i < 40; ++i) {
         sender += "Name" + std::to_string(i) + " ";
     }
     const std::string text =
-        renderedText(layout, item(ItemKind::message, kAfternoon, sender + "Last", "", "chat", 3));
+        renderedText(exported, item(ItemKind::message, kAfternoon, sender + "Last", "", "chat", 3));
     EXPECT_TRUE(contains(text, "Name0 Name1"));
     EXPECT_FALSE(contains(text, "Last"));
     EXPECT_FALSE(contains(text, "entry 3"));
 }
 
 TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
-    Layout layout(test::inputOf({}));
-    const auto one = layout.bubble("Short", false);
+    test::Export exported(test::inputOf({}));
+    Layout& layout = exported.layout;
+    const auto one = exported.items.bubble("Short", false);
     const auto oneLine = layout.lines("Short", 10.5, 0.68 * layout.columnWidth(), Layout::ink, false, false);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].height, oneLine[0].height + 10);
 
     const std::string three = "first line\nsecond line\nthird line";
-    const auto bubble = layout.bubble(three, true);
+    const auto bubble = exported.items.bubble(three, true);
     const auto threeLines = layout.lines(three, 10.5, 0.68 * layout.columnWidth(), Layout::ink, false, false);
     ASSERT_EQ(bubble.size(), 3u);
     EXPECT_EQ(bubble[0].height, threeLines[0].height + 5);
@@ -204,19 +210,20 @@ TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
         EXPECT_FALSE(piece.keepWithNext);
     }
 
-    const auto card = layout.card("Title", "Body");
+    const auto card = exported.items.card("Title", "Body");
     const double cardWidth = 0.86 * layout.columnWidth() - 20;
     ASSERT_EQ(card.size(), 2u);
     EXPECT_EQ(card[0].height, layout.lines("Title", 9.5, cardWidth, Layout::ink, true, false)[0].height + 16);
     EXPECT_EQ(card[1].height, layout.lines("Body", 9.5, cardWidth, Layout::ink, false, false)[0].height + 10);
     // An empty title and body still make a card of two blank lines.
-    EXPECT_EQ(layout.card("", "").size(), 2u);
+    EXPECT_EQ(exported.items.card("", "").size(), 2u);
 }
 
 TEST(ItemRenderingTest, RedactionWhereTheMaterialSpeaks) {
     ExportInput input = test::inputOf({});
     input.settings.hiddenText = "Rosa\ncall\ntravel";
-    Layout layout(input);
+    test::Export exported(input);
+    Layout& layout = exported.layout;
     Evidence message = item(ItemKind::message, kAfternoon, "Rosa Lee", "Tell Rosa hi", "chat", 1);
     Evidence attached = item(ItemKind::message, kAfternoon, "Bo", "<attached: rosa.jpg>", "chat", 2);
     attached.attachmentName = "rosa.jpg";
@@ -228,7 +235,7 @@ TEST(ItemRenderingTest, RedactionWhereTheMaterialSpeaks) {
 
     std::vector<Piece> pieces;
     for (const Evidence& evidence : {message, attached, call, document, email, system}) {
-        test::append(pieces, layout.render(evidence));
+        test::append(pieces, exported.items.pieces(evidence));
     }
     const std::string text = test::PdfReading(test::written(layout, std::move(pieces))).text();
     EXPECT_FALSE(contains(lowercased(text), "rosa")) << text;

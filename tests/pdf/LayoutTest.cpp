@@ -1,5 +1,6 @@
 #include "pdf/Layout.h"
 
+#include "ExportFixtures.h"
 #include "PdfReading.h"
 #include "TestSupport.h"
 
@@ -23,7 +24,7 @@ Piece block(double height, bool keep = false, bool breakBefore = false,
     piece.keepWithNext = keep;
     piece.breakBefore = breakBefore;
     piece.marker = std::move(marker);
-    piece.draw = [](cairo_t*, double) {};
+    piece.draw = [](platform::Canvas&, double) {};
     return piece;
 }
 
@@ -45,7 +46,7 @@ TEST(LayoutTest, PageSizeAndDocumentInformation) {
         EXPECT_EQ(layout.width, width);
         EXPECT_EQ(layout.height, height);
         EXPECT_EQ(layout.columnWidth(), width - 100);
-        const std::string bytes = layout.render(layout.pages({layout.spacer(10)}).pages);
+        const std::string bytes = layout.write(layout.pages({layout.spacer(10)}).pages);
         test::PdfReading pdf(bytes);
         ASSERT_EQ(pdf.pageCount(), 1);
         EXPECT_NEAR(pdf.pageWidth(0), width, 0.01);
@@ -211,18 +212,16 @@ TEST(LayoutTest, MarkersRecordTheirPageCountedFromOne) {
 
 TEST(LayoutTest, BubbleSlicesAreRoundedOnlyWhereAsked) {
     Layout layout(inputWith());
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 140);
-    cairo_t* context = cairo_create(image);
-    cairo_set_source_rgb(context, 1, 1, 1);
-    cairo_paint(context);
-    cairo_set_source_rgb(context, 0, 0, 0);
-    for (auto [top, roundTop, roundBottom] :
-         {std::tuple{10.0, true, false}, std::tuple{50.0, false, false}, std::tuple{90.0, false, true}}) {
-        layout.slice(Rect{10, top, 100, 40}, roundTop, roundBottom).apply(context);
-        cairo_fill(context);
-    }
-    cairo_destroy(context);
-    cairo_surface_flush(image);
+    Piece slices;
+    slices.draw = [&layout](platform::Canvas& canvas, double) {
+        canvas.setColour(0, 0, 0);
+        for (auto [top, roundTop, roundBottom] :
+             {std::tuple{10.0, true, false}, std::tuple{50.0, false, false}, std::tuple{90.0, false, true}}) {
+            layout.slice(Rect{10, top, 100, 40}, roundTop, roundBottom).apply(canvas);
+            canvas.fill();
+        }
+    };
+    cairo_surface_t* image = test::PdfReading(test::written(layout, {slices})).image(0, 1);
     // The three slices make one shape, rounded at its top and bottom corners only.
     EXPECT_EQ(test::grayAt(image, 11, 11), 255);
     EXPECT_EQ(test::grayAt(image, 108, 11), 255);
@@ -241,7 +240,7 @@ std::string pagesDocument(Layout& layout, int count) {
     for (int i = 0; i < count; ++i) {
         pieces.push_back(block(10, false, true));
     }
-    return layout.render(layout.pages(pieces).pages);
+    return layout.write(layout.pages(pieces).pages);
 }
 
 TEST(LayoutTest, FooterOnEveryPageHeaderAndRuleFromTheSecond) {
@@ -316,8 +315,8 @@ TEST(LayoutTest, ColourEmojiArePaintedAsSharpBitmaps) {
     Piece piece;
     const auto lines = layout.lines("Love 😀 and 😀 and 👍🏽", 10.5, 400, Layout::ink, false, false);
     piece.height = lines[0].height;
-    piece.draw = [line = lines[0]](cairo_t* context, double top) { line.draw(context, 50, top); };
-    test::PdfReading pdf(layout.render(layout.pages({piece}).pages));
+    piece.draw = [line = lines[0]](platform::Canvas& canvas, double top) { line.draw(canvas, 50, top); };
+    test::PdfReading pdf(test::written(layout, {piece}));
     // Each emoji stands as an image of 8 pixels per point.
     const auto resolutions = pdf.imageResolutions(0);
     ASSERT_EQ(resolutions.size(), 3u);

@@ -1,8 +1,10 @@
-#include "pdf/Layout.h"
-#include "pdf/PDFExporter.h"
+#include "pdf/PicturePieces.h"
 
+#include "ExportFixtures.h"
 #include "PdfReading.h"
 #include "TestSupport.h"
+#include "pdf/HiddenBoxes.h"
+#include "pdf/PDFExporter.h"
 #include "platform/Vips.h"
 
 #include <cairo-pdf.h>
@@ -107,7 +109,7 @@ std::vector<PopplerRectangle> imageAreas(const std::string& pdf) {
 }
 
 std::string renderedAlone(Layout& layout, const Piece& piece) {
-    return layout.render(layout.pages({piece}).pages);
+    return layout.write(layout.pages({piece}).pages);
 }
 
 TEST(PicturePieces, DrawnSizeFollowsTheScaleRule) {
@@ -124,7 +126,7 @@ TEST(PicturePieces, DrawnSizeFollowsTheScaleRule) {
              {0, 40, 100, 50, 0, 50},
          }) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const Layout::DrawnSize drawn = Layout::drawnSize(c.width, c.height, c.maxWidth, c.maxHeight);
+        const Pictures::DrawnSize drawn = Pictures::drawnSize(c.width, c.height, c.maxWidth, c.maxHeight);
         EXPECT_EQ(drawn.width, c.drawnWidth);
         EXPECT_EQ(drawn.height, c.drawnHeight);
     }
@@ -132,16 +134,18 @@ TEST(PicturePieces, DrawnSizeFollowsTheScaleRule) {
 
 TEST(PicturePieces, PhotoIsOneJpegOfAtMost1600PixelsAtTheScaleRule) {
     test::ScratchFolder folder;
-    Layout layout{ExportInput{}};
+    test::Export exported{ExportInput{}};
+    Layout& layout = exported.layout;
     const double column = layout.columnWidth();
     for (auto [name, width, height, streamWidth, streamHeight] :
          {std::tuple{"photo.jpg", 1600, 1200, 1600, 1200}, std::tuple{"large.jpg", 4000, 3000, 1600, 1200},
           std::tuple{"tiny.png", 100, 50, 100, 50}}) {
         SCOPED_TRACE(name);
         writePicture(folder / name, width, height, {30, 120, 200});
-        const std::optional<Piece> piece = layout.imagePiece(folder / name, 0, 0.7 * column, 320, {});
+        const std::optional<Piece> piece =
+            exported.pictures.imagePiece(folder / name, 0, 0.7 * column, 320, {});
         ASSERT_TRUE(piece);
-        const Layout::DrawnSize drawn = Layout::drawnSize(streamWidth, streamHeight, 0.7 * column, 320);
+        const Pictures::DrawnSize drawn = Pictures::drawnSize(streamWidth, streamHeight, 0.7 * column, 320);
         EXPECT_EQ(piece->height, drawn.height + 10);
         EXPECT_FALSE(piece->keepWithNext);
         EXPECT_FALSE(piece->breakBefore);
@@ -166,7 +170,7 @@ TEST(PicturePieces, PhotoIsOneJpegOfAtMost1600PixelsAtTheScaleRule) {
         EXPECT_NEAR(areas[0].y2 - areas[0].y1, drawn.height, 0.01);
     }
     // A 4:3 photo in the wide column: 346 x 259 points, a piece 269 high.
-    EXPECT_EQ(layout.imagePiece(folder / "photo.jpg", 0, 0.7 * column, 320, {})->height, 269);
+    EXPECT_EQ(exported.pictures.imagePiece(folder / "photo.jpg", 0, 0.7 * column, 320, {})->height, 269);
 }
 
 TEST(PicturePieces, RightAlignedPictureIsFlushWithTheColumnsRightEdge) {
@@ -175,27 +179,28 @@ TEST(PicturePieces, RightAlignedPictureIsFlushWithTheColumnsRightEdge) {
     for (PaperSize paper : {PaperSize::a4, PaperSize::letter}) {
         ExportInput input;
         input.settings.paper = paper;
-        Layout layout(input);
+        test::Export exported(input);
+        Layout& layout = exported.layout;
         const double column = layout.columnWidth();
         const std::optional<Piece> piece =
-            layout.imagePiece(folder / "attached.jpg", 1, 0.5 * column, 220, {});
+            exported.pictures.imagePiece(folder / "attached.jpg", 1, 0.5 * column, 220, {});
         ASSERT_TRUE(piece);
         const std::vector<PopplerRectangle> areas = imageAreas(renderedAlone(layout, *piece));
         ASSERT_EQ(areas.size(), 1u);
         EXPECT_NEAR(areas[0].x2, layout.width - 50, 0.01);
-        EXPECT_NEAR(areas[0].x2 - areas[0].x1, Layout::drawnSize(800, 600, 0.5 * column, 220).width, 0.01);
+        EXPECT_NEAR(areas[0].x2 - areas[0].x1, Pictures::drawnSize(800, 600, 0.5 * column, 220).width, 0.01);
     }
 }
 
 TEST(PicturePieces, MaskCoversTheGrownBoxesFromTheLowerLeft) {
     test::ScratchFolder folder;
     writePicture(folder / "white.png", 1000, 2000);
-    const std::optional<platform::Picture> picture = Layout::thumbnail(folder / "white.png", 2000);
+    const std::optional<platform::Picture> picture = Pictures::thumbnail(folder / "white.png", 2000);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(Layout::masked(*picture, {}).pixel(0, 0)[0], 255);
+    EXPECT_EQ(Pictures::masked(*picture, {}).pixel(0, 0)[0], 255);
     // The left half of the top tenth: x -4 to 504 and y 1797 to 2003 from the bottom, clipped; from the
     // top, columns 0 to 503 and rows 0 to 202.
-    const platform::Picture masked = Layout::masked(*picture, {TextBox{"secret", 0, 0.9, 0.5, 0.1}});
+    const platform::Picture masked = Pictures::masked(*picture, {TextBox{"secret", 0, 0.9, 0.5, 0.1}});
     for (auto [x, y, black] : std::vector<std::tuple<int, int, bool>>{
              {0, 0, true}, {503, 202, true}, {504, 202, false}, {503, 203, false}, {700, 1000, false}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
@@ -206,9 +211,10 @@ TEST(PicturePieces, MaskCoversTheGrownBoxesFromTheLowerLeft) {
 TEST(PicturePieces, MaskedScreenshotIsBlackInsideTheGrownBoxInThePdf) {
     test::ScratchFolder folder;
     writePicture(folder / "screen.png", 800, 1600);
-    Layout layout{ExportInput{}};
-    const std::optional<Piece> piece = layout.imagePiece(folder / "screen.png", 0, 0.4 * layout.columnWidth(),
-                                                         320, {TextBox{"call Robin", 0, 0.9, 0.5, 0.1}});
+    test::Export exported{ExportInput{}};
+    Layout& layout = exported.layout;
+    const std::optional<Piece> piece = exported.pictures.imagePiece(
+        folder / "screen.png", 0, 0.4 * layout.columnWidth(), 320, {TextBox{"call Robin", 0, 0.9, 0.5, 0.1}});
     ASSERT_TRUE(piece);
     const std::vector<EmbeddedImage> images = embeddedImages(renderedAlone(layout, *piece));
     ASSERT_EQ(images.size(), 1u);
@@ -223,28 +229,27 @@ TEST(PicturePieces, MaskedScreenshotIsBlackInsideTheGrownBoxInThePdf) {
 }
 
 TEST(PicturePieces, HiddenBoxesAreTheLinesHoldingAPhrase) {
-    ExportInput input;
-    input.settings.hiddenText = "\n   \nRobin";
     Evidence shot;
     shot.kind = ItemKind::screenshot;
     shot.textBoxes = {
         {"call ROBIN later", 0, 0.5, 1, 0.1}, {"Rob in", 0, 0.3, 1, 0.1}, {"robin robin", 0, 0.1, 1, 0.1}};
-    EXPECT_EQ(Layout(input).hiddenBoxes(shot), (std::vector<TextBox>{shot.textBoxes[0], shot.textBoxes[2]}));
-    input.settings.hiddenText = "Robin\nlater";
-    EXPECT_EQ(Layout(input).hiddenBoxes(shot), (std::vector<TextBox>{shot.textBoxes[0], shot.textBoxes[2]}));
-    input.settings.hiddenText = " \n\t";
-    EXPECT_TRUE(Layout(input).hiddenBoxes(shot).empty());
+    EXPECT_EQ(hiddenBoxes(shot, "\n   \nRobin"),
+              (std::vector<TextBox>{shot.textBoxes[0], shot.textBoxes[2]}));
+    EXPECT_EQ(hiddenBoxes(shot, "Robin\nlater"),
+              (std::vector<TextBox>{shot.textBoxes[0], shot.textBoxes[2]}));
+    EXPECT_TRUE(hiddenBoxes(shot, " \n\t").empty());
 }
 
 TEST(PicturePieces, DocumentPageIsDrawnAsVectorsCentredInTheColumn) {
     test::ScratchFolder folder;
-    Layout layout{ExportInput{}};
+    test::Export exported{ExportInput{}};
+    Layout& layout = exported.layout;
     for (auto [name, width, height, keys, drawnWidth, drawnHeight] :
          {std::tuple{"a4.pdf", 595.0, 842.0, "", 254.0, 360.0},
           std::tuple{"turned.pdf", 612.0, 792.0, "<< /Rotate 90 >>", 306.0, 237.0}}) {
         SCOPED_TRACE(name);
         const std::optional<Piece> piece =
-            layout.documentPiece(writeDocument(folder / name, width, height, keys));
+            exported.pictures.documentPiece(writeDocument(folder / name, width, height, keys));
         ASSERT_TRUE(piece);
         EXPECT_EQ(piece->height, drawnHeight + 10);
         const std::string pdf = renderedAlone(layout, *piece);
@@ -270,16 +275,16 @@ TEST(PicturePieces, DocumentPageIsDrawnAsVectorsCentredInTheColumn) {
 
 TEST(PicturePieces, UnreadableFilesGiveNoPiece) {
     test::ScratchFolder folder;
-    Layout layout{ExportInput{}};
+    test::Export exported{ExportInput{}};
     const fs::path broken = folder.write("broken.jpg", "not a picture");
-    EXPECT_FALSE(layout.imagePiece(broken, 0, 300, 300, {}));
-    EXPECT_FALSE(layout.imagePiece(folder / "missing.png", 0, 300, 300, {}));
-    EXPECT_FALSE(layout.documentPiece(folder.write("damaged.pdf", "%PDF-1.4\ngarbage")));
+    EXPECT_FALSE(exported.pictures.imagePiece(broken, 0, 300, 300, {}));
+    EXPECT_FALSE(exported.pictures.imagePiece(folder / "missing.png", 0, 300, 300, {}));
+    EXPECT_FALSE(exported.pictures.documentPiece(folder.write("damaged.pdf", "%PDF-1.4\ngarbage")));
     QPDF empty;
     empty.emptyPDF();
     QPDFWriter((empty), (folder / "empty.pdf").c_str()).write();
-    EXPECT_FALSE(layout.documentPiece(folder / "empty.pdf"));
-    EXPECT_FALSE(layout.documentPiece(broken));
+    EXPECT_FALSE(exported.pictures.documentPiece(folder / "empty.pdf"));
+    EXPECT_FALSE(exported.pictures.documentPiece(broken));
 }
 
 TEST(PicturePieces, UnreadablePictureLeavesTheMetaLineAlone) {
@@ -303,15 +308,17 @@ TEST(PicturePieces, UnreadablePictureLeavesTheMetaLineAlone) {
     shot.textBoxes = {{"call Robin", 0, 0.5, 0.5, 0.1}};
     input.items = {photo, broken, shot};
 
-    Layout layout(input);
-    layout.preparePictures();
-    const std::vector<Piece> drawn = layout.render(photo);
+    test::Export exported(input);
+
+    Layout& layout = exported.layout;
+    exported.pictures.prepare();
+    const std::vector<Piece> drawn = exported.items.pieces(photo);
     ASSERT_EQ(drawn.size(), 2u);
     for (const Evidence& item : {broken, shot}) {
-        const std::vector<Piece> alone = layout.render(item);
+        const std::vector<Piece> alone = exported.items.pieces(item);
         ASSERT_EQ(alone.size(), 1u);
         EXPECT_EQ(alone[0].height, drawn[0].height + 8);
-        const std::string pdf = layout.render(layout.pages(alone).pages);
+        const std::string pdf = layout.write(layout.pages(alone).pages);
         EXPECT_TRUE(embeddedImages(pdf).empty());
         const std::string text = test::PdfReading(pdf).pageText(0);
         EXPECT_NE(text.find(item.kind == ItemKind::photo
@@ -341,21 +348,24 @@ TEST(PicturePieces, PicturesAreMadeOnceForBothPasses) {
     document.imageURL = folder / "letter.pdf";
     input.items = {photo, shot, document};
 
-    Layout layout(input);
-    layout.preparePictures();
-    EXPECT_TRUE(layout.picturesAsPlanned()); // waits for every picture
+    test::Export exported(input);
+
+    Layout& layout = exported.layout;
+    exported.pictures.prepare();
+    EXPECT_TRUE(exported.pictures.asPlanned()); // waits for every picture
     // The files are gone: both passes still find the pictures, nothing is decoded again.
     fs::remove_all(folder.path());
     for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_TRUE(layout.imagePiece(*photo.imageURL, 0, 300, 300, {}));
-        EXPECT_TRUE(layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot)));
-        EXPECT_TRUE(layout.documentPiece(*document.imageURL));
+        EXPECT_TRUE(exported.pictures.imagePiece(*photo.imageURL, 0, 300, 300, {}));
+        EXPECT_TRUE(exported.pictures.imagePiece(*shot.imageURL, 0, 300, 300,
+                                                 hiddenBoxes(shot, input.settings.hiddenText)));
+        EXPECT_TRUE(exported.pictures.documentPiece(*document.imageURL));
     }
-    const std::optional<Piece> masked =
-        layout.imagePiece(*shot.imageURL, 0, 300, 300, layout.hiddenBoxes(shot));
+    const std::optional<Piece> masked = exported.pictures.imagePiece(
+        *shot.imageURL, 0, 300, 300, hiddenBoxes(shot, input.settings.hiddenText));
     ASSERT_TRUE(masked);
     // Only the mask that was asked for was made.
-    EXPECT_FALSE(layout.imagePiece(*shot.imageURL, 0, 300, 300, {}));
+    EXPECT_FALSE(exported.pictures.imagePiece(*shot.imageURL, 0, 300, 300, {}));
     const std::vector<EmbeddedImage> images = embeddedImages(renderedAlone(layout, *masked));
     ASSERT_EQ(images.size(), 1u);
     vips::VImage drawn = vips::VImage::new_from_buffer(images[0].bytes.data(), images[0].bytes.size(), "");
@@ -372,27 +382,28 @@ TEST(PicturePieces, PictureThatComesOutOtherThanPlannedIsLaidOutAgain) {
     photo.position = 1;
     photo.imageURL = folder / "photo.jpg";
     input.items = {photo};
-    auto imagesOfARound = [](Layout& layout) {
-        const Layout::Pagination first = layout.paginate({});
-        return embeddedImages(layout.render(layout.paginate(first.markers).pages));
+    auto imagesOfARound = [](test::Export& exported) {
+        Layout& layout = exported.layout;
+        const Layout::Pagination first = layout.pages(exported.composition.document({}));
+        return embeddedImages(layout.write(layout.pages(exported.composition.document(first.markers)).pages));
     };
     // Replaced by a picture of another size, then by a file that is no picture, between the plan and
     // the making.
     for (bool picture : {true, false}) {
         SCOPED_TRACE(picture);
         writePicture(folder / "photo.jpg", 640, 480);
-        Layout layout(input);
-        layout.planPictures();
+        test::Export exported(input);
+        exported.pictures.plan();
         if (picture) {
             writePicture(folder / "photo.jpg", 300, 600);
         } else {
             folder.write("photo.jpg", "not a picture any more");
         }
-        layout.startPictures();
-        EXPECT_TRUE(imagesOfARound(layout).empty());
-        EXPECT_FALSE(layout.picturesAsPlanned());
-        const std::vector<EmbeddedImage> images = imagesOfARound(layout);
-        EXPECT_TRUE(layout.picturesAsPlanned());
+        exported.pictures.start();
+        EXPECT_TRUE(imagesOfARound(exported).empty());
+        EXPECT_FALSE(exported.pictures.asPlanned());
+        const std::vector<EmbeddedImage> images = imagesOfARound(exported);
+        EXPECT_TRUE(exported.pictures.asPlanned());
         ASSERT_EQ(images.size(), picture ? 1u : 0u);
         if (picture) {
             EXPECT_EQ(images[0].width, 300);
@@ -432,9 +443,12 @@ TEST(PicturePieces, ExportHoldsEveryPictureOnceAsJpegOfAtMost1600Pixels) {
 
     const PDFExporter::Output output = PDFExporter::make(input);
     // The same as a layout that makes each picture only when a piece asks for it.
-    Layout unprepared(input);
-    const std::string sequential =
-        unprepared.render(unprepared.paginate(unprepared.paginate({}).markers).pages);
+    test::Export unprepared(input);
+    Layout& layout = unprepared.layout;
+    const std::string sequential = layout.write(
+        layout
+            .pages(unprepared.composition.document(layout.pages(unprepared.composition.document({})).markers))
+            .pages);
     EXPECT_EQ(test::PdfReading(output.data).text(), test::PdfReading(sequential).text());
     const std::vector<EmbeddedImage> made = embeddedImages(sequential);
     std::vector<EmbeddedImage> images = embeddedImages(output.data);

@@ -1,6 +1,8 @@
 #include "platform/PdfDocument.h"
 
 #include "TestSupport.h"
+#include "platform/CairoCanvas.h"
+
 #include <cairo-pdf.h>
 
 #include <gtest/gtest.h>
@@ -60,7 +62,8 @@ protected:
         cairo_t* context = cairo_create(image);
         cairo_set_source_rgb(context, 1, 1, 1);
         cairo_paint(context);
-        document.drawPage(0, context, 20, 30, width, height);
+        platform::Canvas canvas = platform::canvasOver(context);
+        document.drawPage(0, canvas, 20, 30, width, height);
         cairo_destroy(context);
         cairo_surface_flush(image);
         return image;
@@ -115,7 +118,8 @@ TEST_F(PdfPageDrawingTest, PageIsDrawnAsVectors) {
     std::string bytes;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 595, 842);
     cairo_t* context = cairo_create(surface);
-    page->drawPage(0, context, 100, 100, 254, 360);
+    platform::Canvas canvas = platform::canvasOver(context);
+    page->drawPage(0, canvas, 100, 100, 254, 360);
     cairo_destroy(context);
     cairo_surface_destroy(surface);
 

@@ -1,4 +1,4 @@
-#include "platform/PictureDrawing.h"
+#include "platform/CairoCanvas.h"
 #include "platform/Pictures.h"
 #include "platform/Vips.h"
 
@@ -34,9 +34,10 @@ TEST(PictureDrawing, BytesGoIntoThePdfAsTheyAreAtTheRectangle) {
     std::string bytes;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 595, 842);
     cairo_t* context = cairo_create(surface);
-    platform::drawJpeg(context, jpeg, 50, 100, 160, 120);
+    platform::Canvas canvas = platform::canvasOver(context);
+    canvas.drawJpeg(jpeg, 50, 100, 160, 120);
     cairo_show_page(context);
-    platform::drawJpeg(context, jpeg, 300, 400, 32, 24);
+    canvas.drawJpeg(jpeg, 300, 400, 32, 24);
     cairo_destroy(context);
     cairo_surface_destroy(surface);
 
@@ -91,7 +92,8 @@ TEST(PictureDrawing, PixelsAreDrawnIntoTheRectangle) {
     cairo_t* context = cairo_create(image);
     cairo_set_source_rgb(context, 1, 1, 1);
     cairo_paint(context);
-    platform::drawPixels(context, *picture, 10, 20, 40, 20);
+    platform::Canvas canvas = platform::canvasOver(context);
+    canvas.drawPixels(*picture, 10, 20, 40, 20);
     cairo_destroy(context);
     cairo_surface_flush(image);
     auto at = [&](int x, int y) {

@@ -1,4 +1,7 @@
-#include "scanning/ChatSources.h"
+#include "scanning/Attachments.h"
+#include "scanning/ChatSource.h"
+#include "scanning/MetaConversations.h"
+#include "scanning/TelegramSources.h"
 
 #include "TestSupport.h"
 

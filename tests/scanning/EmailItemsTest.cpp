@@ -1,4 +1,4 @@
-#include "scanning/ChatSources.h"
+#include "scanning/EmailItems.h"
 
 #include <gtest/gtest.h>
 

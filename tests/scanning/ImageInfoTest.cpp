@@ -1,6 +1,6 @@
 #include "TestMedia.h"
 #include "TestSupport.h"
-#include "scanning/LooseFileDates.h"
+#include "scanning/ImageInfo.h"
 
 #include <gtest/gtest.h>
 

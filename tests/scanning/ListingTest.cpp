@@ -9,11 +9,11 @@
 using namespace orvanta::Scanner;
 namespace fs = std::filesystem;
 
-TEST(Listing, FinderOrder) {
-    EXPECT_LT(finderCompare("message_2.json", "message_10.json"), 0);
-    EXPECT_LT(finderCompare("apple", "Banana"), 0);
-    EXPECT_EQ(finderCompare("Photo.JPG", "photo.jpg"), 0);
-    EXPECT_GT(finderCompare("b", "a"), 0);
+TEST(Listing, NaturalOrder) {
+    EXPECT_LT(naturalCompare("message_2.json", "message_10.json"), 0);
+    EXPECT_LT(naturalCompare("apple", "Banana"), 0);
+    EXPECT_EQ(naturalCompare("Photo.JPG", "photo.jpg"), 0);
+    EXPECT_GT(naturalCompare("b", "a"), 0);
 }
 
 TEST(Listing, RegularFilesOnlyHiddenLeftOutSorted) {

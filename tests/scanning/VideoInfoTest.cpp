@@ -1,7 +1,7 @@
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "platform/Sha256.h"
-#include "scanning/LooseFileDates.h"
+#include "scanning/VideoInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "scanning/ChatSources.h"
+#include "scanning/WhatsAppArchive.h"
+#include "scanning/WhatsAppSource.h"
 
 #include "TestSupport.h"
 #include "ZipBuilder.h"

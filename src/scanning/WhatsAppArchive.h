@@ -1,0 +1,28 @@
+// WhatsApp ZIP archives: the chat entry, extraction into the archive's temporary folder, and the
+// display paths of its members.
+#pragma once
+
+#include "scanning/RecordStep.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanta::Scanner {
+
+// The temporary folder of an extracted archive: <temporary directory>/Orvanta/<first 16 characters
+// of the fingerprint>. Made once per archive content and reused by later scans.
+std::filesystem::path archiveFolder(std::string_view fingerprint);
+
+// Extracts a WhatsApp archive into its temporary folder (only when the chat file is not there yet)
+// and returns the extracted chat file; none when the archive holds no readable WhatsApp chat.
+// Concurrent calls for the same archive, also from other processes, do not disturb each other.
+std::optional<std::filesystem::path> extractWhatsAppZip(const std::filesystem::path& archive,
+                                                        std::string_view fingerprint);
+
+// The record step for members of an extracted archive: each member's display path is the archive's
+// display path, " › " and the member's file name.
+RecordFunction archiveMemberRecord(RecordFunction record, std::string archiveDisplayPath);
+
+} // namespace orvanta::Scanner
