@@ -3,6 +3,7 @@
 #include "ui/Look.h"
 #include "ui/MainView.h"
 #include "ui/OnboardingView.h"
+#include "ui/ExportGuideView.h"
 #include "ui/SheetDialog.h"
 
 #include <QLabel>
@@ -39,9 +40,9 @@ RootView::RootView(AppModel& model, QWidget* parent) : QStackedWidget(parent), m
     setObjectName("rootView");
     guide_ = new SheetDialog(
         model_, &AppModel::showingGuide, &AppModel::setShowingGuide, &AppModel::showingGuideChanged,
-        [](AppModel&, SheetDialog&) -> QWidget* { // ExportGuideView
-            auto* guide = new QWidget;
-            guide->setObjectName("exportGuidePlace");
+        [](AppModel&, SheetDialog& sheet) -> QWidget* {
+            auto* guide = new ExportGuideView([&sheet] { sheet.accept(); });
+            sheet.setWindowTitle(guide->windowTitle());
             return guide;
         },
         this);

@@ -119,6 +119,18 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"folder", "folder-symbolic"},
         {"arrow.clockwise", "view-refresh-symbolic"},
         {"folder.badge.questionmark", "help-faq-symbolic"},
+        // The export guide's topics and its tip box.
+        {"phone.fill", "call-start-symbolic"},
+        {"message.fill", "user-available-symbolic"},
+        {"paperplane.fill", "airplane-mode-symbolic"},
+        {"bolt.fill", "thunderbolt-symbolic"},
+        {"camera.fill", "camera-photo-symbolic"},
+        {"bubble.left.fill", "user-available-symbolic"},
+        {"camera.viewfinder", "applets-screenshooter-symbolic"},
+        {"envelope.fill", "mail-unread-symbolic"},
+        {"photo.on.rectangle", "image-x-generic-symbolic"},
+        {"doc.text.fill", "x-office-document-symbolic"},
+        {"lightbulb", "dialog-information-symbolic"},
     };
     return symbols;
 }
