@@ -165,6 +165,11 @@ TEST_F(WindowTest, StartScreenShowsItsTextsAndReturnPresentsTheFolderPanel) {
     EXPECT_EQ(panels->panels[0].kind, Panel::Kind::chooseFolder);
     EXPECT_EQ(screen(), start);
     EXPECT_EQ(model->phase(), AppModel::Phase::needsFolder);
+    // Return is the window's default action wherever the focus is.
+    panels->answers = {std::nullopt};
+    start->findChild<QPushButton*>("exampleLink")->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(panels->panels.size(), 2u);
 
     // A chosen folder leads to the main window.
     panels->answers = {fs::path(scratch.path().toStdString())};
