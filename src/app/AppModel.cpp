@@ -26,8 +26,9 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, CoreCalls calls, QObject*
     : QObject(parent), defaults_(std::move(defaults)), calls_(std::move(calls)),
       revealer_(std::make_shared<DesktopRevealer>()),
       scan_(std::make_shared<const std::optional<ScanResult>>()),
+      scanByDate_(std::make_shared<const std::vector<ItemRef>>()),
       selected_(std::make_shared<const std::vector<Evidence>>()),
-      candidates_(std::make_shared<const std::vector<Evidence>>()) {
+      candidatesScan_(scan_), candidates_(std::make_shared<const std::vector<Evidence>>()) {
     previewTimer_.setSingleShot(true);
     previewTimer_.setTimerType(Qt::PreciseTimer);
     previewTimer_.setInterval(kPreviewDelayMilliseconds);
@@ -66,9 +67,9 @@ void AppModel::setFolder(std::optional<fs::path> folder) {
     assign(folder_, std::move(folder), &AppModel::folderChanged);
 }
 
-void AppModel::setScan(std::shared_ptr<const std::optional<ScanResult>> scan) {
+void AppModel::setScan(SharedScan scan, SharedRefs byDate) {
     scan_ = std::move(scan);
-    ++scanVersion_;
+    scanByDate_ = std::move(byDate);
     Q_EMIT scanChanged();
 }
 
@@ -218,7 +219,7 @@ void AppModel::closeFolder() {
     scanStop_.request_stop();
     readingStop_.request_stop();
     setFolder(std::nullopt);
-    setScan(std::make_shared<const std::optional<ScanResult>>());
+    setScan(std::make_shared<const std::optional<ScanResult>>(), std::make_shared<const std::vector<ItemRef>>());
     cancelPreview();
     setPreview(std::nullopt);
     setPhase(Phase::needsFolder);

@@ -106,8 +106,9 @@ public:
     const Settings& settings() const { return settings_; }
     // The items that go into the PDF, in selection order.
     const std::vector<Evidence>& selected() const { return *selected_; }
-    // Every item the user may pick, by date (equal dates in source order).
-    const std::vector<Evidence>& candidates() const { return *candidates_; }
+    // Every item the user may pick, by date (equal dates in source order). Made on first read after a
+    // change: a view that does not show them costs nothing.
+    const std::vector<Evidence>& candidates() const;
     // The last preview document.
     const std::optional<QByteArray>& previewPDF() const { return previewPDF_; }
     std::int64_t previewPageCount() const { return previewPageCount_; }
@@ -229,7 +230,26 @@ private:
     std::optional<Settings> storedSettings() const;
     void setPhase(Phase phase);
     void setFolder(std::optional<std::filesystem::path> folder);
-    void setScan(std::shared_ptr<const std::optional<ScanResult>> scan);
+    // An item of the scan by its place, with its date.
+    struct ItemRef {
+        Date date = 0;
+        std::uint32_t source = 0;
+        std::uint32_t item = 0;
+        bool operator==(const ItemRef&) const = default;
+    };
+    using SharedScan = std::shared_ptr<const std::optional<ScanResult>>;
+    using SharedRefs = std::shared_ptr<const std::vector<ItemRef>>;
+    // Every item of a scan stably sorted by date: the candidates before any filter.
+    static std::vector<ItemRef> itemsByDate(const ScanResult& scan);
+    static std::vector<Evidence> itemsAt(const std::vector<ItemRef>& refs, const ScanResult& scan);
+    // A scan result with its items in date order, both made on a worker thread.
+    struct Scanned {
+        SharedScan scan;
+        SharedRefs byDate;
+    };
+    static Scanned withDateOrder(ScanResult result);
+
+    void setScan(SharedScan scan, SharedRefs byDate);
     void setIsDemo(bool isDemo);
     void setPreview(std::optional<QByteArray> pdf);
     void setPreviewPageCount(std::int64_t count);
@@ -242,7 +262,7 @@ private:
 
     void guessOwnerName();
     void recompute();
-    void readScreenshots(std::shared_ptr<const std::optional<ScanResult>> result, const std::filesystem::path& folder,
+    void readScreenshots(SharedScan result, const std::filesystem::path& folder,
                          std::uint64_t generation, std::int64_t total, std::shared_ptr<QPromise<void>> done);
     void schedulePreview();
     void cancelPreview();
@@ -260,11 +280,16 @@ private:
     Phase phase_ = Phase::needsFolder;
     std::optional<std::filesystem::path> folder_;
     // Shared with background work that copies from it; replaced whole, never changed in place.
-    std::shared_ptr<const std::optional<ScanResult>> scan_;
+    SharedScan scan_;
+    SharedRefs scanByDate_;
     bool isDemo_ = false;
     Settings settings_;
     std::shared_ptr<const std::vector<Evidence>> selected_;
-    std::shared_ptr<const std::vector<Evidence>> candidates_;
+    // The candidates as places in candidatesScan_, and their items once read.
+    std::vector<ItemRef> candidateRefs_;
+    SharedScan candidatesScan_;
+    mutable std::shared_ptr<const std::vector<Evidence>> candidates_;
+    mutable bool candidatesRead_ = true;
     std::optional<QByteArray> previewPDF_;
     std::int64_t previewPageCount_ = 0;
     bool previewTruncated_ = false;
@@ -290,8 +315,7 @@ private:
     std::stop_source readingStop_;
     int passesRunning_ = 0;
     // The selection is rebuilt only when the scan or a field it depends on changed.
-    std::uint64_t scanVersion_ = 0;
-    std::optional<std::uint64_t> selectionScanVersion_;
+    SharedScan selectionScan_;
     std::optional<Settings> selectionSettings_;
 
     // The pending preview: the wait, then the render; each request takes the next generation.

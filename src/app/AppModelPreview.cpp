@@ -9,31 +9,12 @@
 
 #include <exception>
 #include <limits>
-#include <set>
 
 namespace orvanta {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The input of one document: the first `limit` selected items (all without one).
-ExportInput makeInput(const std::vector<Evidence>& selected, const ScanResult& scan, const Settings& settings,
-                      std::optional<std::size_t> limit) {
-    ExportInput input;
-    const std::size_t count = limit ? std::min(*limit, selected.size()) : selected.size();
-    input.items.assign(selected.begin(), selected.begin() + static_cast<std::ptrdiff_t>(count));
-    input.settings = settings;
-    input.files = scan.files();
-    std::set<std::string_view> conversations;
-    for (const Evidence& item : input.items) {
-        if (item.kind == ItemKind::message || item.kind == ItemKind::call) {
-            conversations.insert(item.fileID);
-        }
-    }
-    input.conversationCount = static_cast<std::int64_t>(conversations.size());
-    return input;
-}
 
 struct Rendered {
     QByteArray data;
@@ -113,7 +94,7 @@ void AppModel::renderPreview() {
         [make = calls_.make, selected = std::move(previewSelected_), scan = std::move(previewScan_),
          settings = previewSettings_, stop = previewStop_.get_token()]() -> std::optional<Rendered> {
             try {
-                PDFExporter::Output output = make(makeInput(*selected, **scan, settings, kPreviewItemLimit), stop);
+                PDFExporter::Output output = make(exportInput(*selected, **scan, settings, kPreviewItemLimit), stop);
                 return Rendered{QByteArray::fromStdString(output.data), output.pageCount};
             } catch (const std::exception&) {
                 return std::nullopt;
@@ -149,7 +130,7 @@ QFuture<void> AppModel::exportPDF() {
                            settings = settings_, limit]() -> Exported {
             Exported result;
             try {
-                PDFExporter::Output output = make(makeInput(*selected, **scan, settings, std::nullopt), {});
+                PDFExporter::Output output = make(exportInput(*selected, **scan, settings, std::nullopt), {});
                 if (limit) {
                     result.parts = split(output.data, *limit);
                 } else {

@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace orvanta {
@@ -15,8 +16,6 @@ namespace orvanta {
 namespace fs = std::filesystem;
 
 namespace {
-
-using SharedScan = std::shared_ptr<const std::optional<ScanResult>>;
 
 // The record with every field that the selection does not read set to one value.
 Settings selectionFields(const Settings& settings) {
@@ -36,6 +35,32 @@ Settings selectionFields(const Settings& settings) {
     return fields;
 }
 
+Settings withoutItemPicks(Settings settings) {
+    settings.excludedItems.clear();
+    settings.addedItems.clear();
+    return settings;
+}
+
+// Whether the date is inside the settings' window: from the start of rangeStart's day to the start of
+// the day after rangeEnd's (as the selection reads it).
+struct Window {
+    bool limited;
+    Date start;
+    Date end;
+    explicit Window(const Settings& settings)
+        : limited(settings.limitDates), start(dayStart(settings.rangeStart)),
+          end(dayStart(settings.rangeEnd) + 86400) {}
+    bool contains(Date date) const { return !limited || (date >= start && date < end); }
+    static Date dayStart(Date date) { return std::floor(date / 86400) * 86400; }
+};
+
+// Large values let go of on a worker thread: freeing many items takes a while.
+template <typename T> void releaseLater(std::shared_ptr<T> value) {
+    if (value.use_count() == 1) {
+        (void)QtConcurrent::run([value = std::move(value)]() mutable { value.reset(); });
+    }
+}
+
 } // namespace
 
 QFuture<void> AppModel::rescan() {
@@ -52,21 +77,22 @@ QFuture<void> AppModel::rescan() {
     scanStop_.request_stop();
     readingStop_.request_stop();
     scanStop_ = std::stop_source();
-    QFuture<SharedScan> scanned =
-        QtConcurrent::run([scan = calls_.scan, folder, order, zone, stop = scanStop_.get_token()]() -> SharedScan {
+    QFuture<Scanned> scanning =
+        QtConcurrent::run([scan = calls_.scan, folder, order, zone, stop = scanStop_.get_token()]() -> Scanned {
             try {
-                return std::make_shared<const std::optional<ScanResult>>(scan(folder, order, zone, stop));
+                return withDateOrder(scan(folder, order, zone, stop));
             } catch (const std::exception&) {
-                return nullptr;
+                return {};
             }
         });
-    whenDone(this, scanned, [this, folder, generation, done](QFuture<SharedScan> finished) {
-        SharedScan result = finished.resultCount() > 0 ? finished.result() : nullptr;
+    whenDone(this, scanning, [this, folder, generation, done](QFuture<Scanned> finished) {
+        Scanned scan = finished.resultCount() > 0 ? finished.result() : Scanned{};
+        const SharedScan result = scan.scan;
         if (!result || generation != rescanGeneration_ || folder_ != folder) {
             done->finish();
             return;
         }
-        setScan(result);
+        setScan(scan.scan, scan.byDate);
         guessOwnerName();
         recompute();
         setPhase(Phase::ready);
@@ -95,7 +121,7 @@ void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::u
 
     // The pass works on its own copy, made on its thread; the reports are its future's results.
     readingStop_ = std::stop_source();
-    auto read = std::make_shared<std::optional<ScanResult>>();
+    auto read = std::make_shared<Scanned>();
     QFuture<std::int64_t> pass = QtConcurrent::run(
         [recognize = calls_.recognizeScreenshots, result, read, stop = readingStop_.get_token()](
             QPromise<std::int64_t>& progress) {
@@ -106,7 +132,7 @@ void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::u
             } catch (const std::exception&) {
                 return;
             }
-            *read = std::move(copy);
+            *read = withDateOrder(std::move(copy));
         });
     auto* watcher = new QFutureWatcher<std::int64_t>(this);
     connect(watcher, &QFutureWatcherBase::resultReadyAt, this,
@@ -120,8 +146,8 @@ void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::u
             setShowingReadingProgress(false);
             setIsReadingScreenshots(false);
         }
-        if (*read && generation == rescanGeneration_ && folder_ == folder) {
-            setScan(std::make_shared<const std::optional<ScanResult>>(std::move(*read)));
+        if (read->scan && generation == rescanGeneration_ && folder_ == folder) {
+            setScan(read->scan, read->byDate);
             recompute();
         }
         done->finish();
@@ -149,33 +175,90 @@ void AppModel::guessOwnerName() {
     setSettings(next);
 }
 
+AppModel::Scanned AppModel::withDateOrder(ScanResult result) {
+    auto byDate = std::make_shared<const std::vector<ItemRef>>(itemsByDate(result));
+    return {std::make_shared<const std::optional<ScanResult>>(std::move(result)), std::move(byDate)};
+}
+
+std::vector<AppModel::ItemRef> AppModel::itemsByDate(const ScanResult& scan) {
+    std::vector<ItemRef> refs;
+    for (std::uint32_t source = 0; source < scan.sources.size(); ++source) {
+        const std::vector<Evidence>& items = scan.sources[source].items;
+        for (std::uint32_t item = 0; item < items.size(); ++item) {
+            refs.push_back({items[item].date, source, item});
+        }
+    }
+    std::ranges::stable_sort(refs, {}, &ItemRef::date);
+    return refs;
+}
+
+std::vector<Evidence> AppModel::itemsAt(const std::vector<ItemRef>& refs, const ScanResult& scan) {
+    std::vector<Evidence> items;
+    items.reserve(refs.size());
+    for (const ItemRef& ref : refs) {
+        items.push_back(scan.sources[ref.source].items[ref.item]);
+    }
+    return items;
+}
+
+const std::vector<Evidence>& AppModel::candidates() const {
+    if (!candidatesRead_) {
+        releaseLater(std::exchange(candidates_, std::make_shared<const std::vector<Evidence>>(
+                                                    candidatesScan_->has_value()
+                                                        ? itemsAt(candidateRefs_, **candidatesScan_)
+                                                        : std::vector<Evidence>{})));
+        candidatesRead_ = true;
+    }
+    return *candidates_;
+}
+
 void AppModel::recompute() {
     if (!scan_->has_value()) {
         return;
     }
     const ScanResult& scan = **scan_;
     Settings fields = selectionFields(settings_);
-    if (selectionScanVersion_ != scanVersion_ || selectionSettings_ != fields) {
-        std::vector<Evidence> candidates = Selection::candidates(scan, settings_);
-        std::ranges::stable_sort(candidates, {}, &Evidence::date);
-        if (candidates != *candidates_) {
-            candidates_ = std::make_shared<const std::vector<Evidence>>(std::move(candidates));
+    const bool scanChanged = selectionScan_ != scan_;
+    if (!scanChanged && selectionSettings_ == fields) {
+        schedulePreview();
+        return;
+    }
+    // The candidates: the items of the sources switched on, inside the window, taken in date order.
+    if (scanChanged || withoutItemPicks(fields) != withoutItemPicks(*selectionSettings_)) {
+        const Window window(settings_);
+        std::vector<bool> included;
+        for (const Source& source : scan.sources) {
+            included.push_back(!settings_.excludedSources.contains(source.id));
+        }
+        std::vector<ItemRef> refs;
+        refs.reserve(scanByDate_->size());
+        for (const ItemRef& ref : *scanByDate_) {
+            if (included[ref.source] && window.contains(ref.date)) {
+                refs.push_back(ref);
+            }
+        }
+        // Places in the same scan are the same items; in another scan they are compared as items.
+        const bool same = scanChanged ? itemsAt(refs, scan) == candidates() : refs == candidateRefs_;
+        if (!same) {
+            candidateRefs_ = std::move(refs);
+            candidatesScan_ = scan_;
+            candidatesRead_ = false;
             Q_EMIT candidatesChanged();
         }
-        std::vector<Evidence> selected = Selection::selected(scan, settings_);
-        if (selected != *selected_) {
-            selected_ = std::make_shared<const std::vector<Evidence>>(std::move(selected));
-            selectedIDs_.clear();
-            selectedIDs_.reserve(selected_->size());
-            for (const Evidence& item : *selected_) {
-                selectedIDs_.insert(item.id());
-            }
-            updateSummaries();
-            Q_EMIT selectedChanged();
-        }
-        selectionScanVersion_ = scanVersion_;
-        selectionSettings_ = std::move(fields);
     }
+    std::vector<Evidence> selected = Selection::selected(scan, settings_);
+    if (selected != *selected_) {
+        releaseLater(std::exchange(selected_, std::make_shared<const std::vector<Evidence>>(std::move(selected))));
+        selectedIDs_.clear();
+        selectedIDs_.reserve(selected_->size());
+        for (const Evidence& item : *selected_) {
+            selectedIDs_.insert(item.id());
+        }
+        updateSummaries();
+        Q_EMIT selectedChanged();
+    }
+    selectionScan_ = scan_;
+    selectionSettings_ = std::move(fields);
     schedulePreview();
 }
 

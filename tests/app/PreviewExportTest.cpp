@@ -19,11 +19,16 @@ struct PreviewExportTest : ModelFixture {
     std::vector<std::int64_t> splitLimits;
     std::optional<std::string> makeError;
     Gate* renderGate = nullptr;
+    std::stop_token lastRenderStop;
 
     CoreCalls exportCalls() {
         CoreCalls calls = fakeCalls();
         auto real = calls.make;
         calls.make = [this, real](const ExportInput& input, std::stop_token stop) {
+            {
+                std::lock_guard lock(seenMutex);
+                lastRenderStop = stop;
+            }
             if (renderGate) {
                 renderGate->pass();
             }
@@ -93,6 +98,8 @@ TEST_F(PreviewExportTest, ARenderOvertakenWhileRunningIsNeverPublished) {
     QSignalSpy published(model.get(), &AppModel::previewPDFChanged);
     next.title = "Newest";
     model->setSettings(next);
+    // The overtaken render is asked to stop; its result would be dropped anyway.
+    EXPECT_TRUE(lastRenderStop.stop_requested());
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return published.count() == 1; }));
     spin(50);

@@ -1,6 +1,7 @@
 // Rescans, the owner-name guess, the selection's order and the screenshot pass.
 #include "ModelFixture.h"
 
+#include "model/Selection.h"
 #include "scanning/ScreenshotText.h"
 
 #include <QSignalSpy>
@@ -92,10 +93,12 @@ TEST_F(ScanningTest, ShortPassNeverShowsTheSheetAndAFolderWithoutScreenshotsHasN
 
 TEST_F(ScanningTest, ClosingTheFolderDuringTheScanDropsItsResult) {
     Gate scanGate;
+    std::stop_token scanStop;
     CoreCalls calls = fakeCalls();
     auto scan = calls.scan;
-    calls.scan = [&scanGate, scan](const fs::path& folder, DateOrder order, const std::string& zone,
-                                   std::stop_token stop) {
+    calls.scan = [&scanGate, &scanStop, scan](const fs::path& folder, DateOrder order, const std::string& zone,
+                                              std::stop_token stop) {
+        scanStop = stop;
         scanGate.pass();
         return scan(folder, order, zone, stop);
     };
@@ -103,6 +106,7 @@ TEST_F(ScanningTest, ClosingTheFolderDuringTheScanDropsItsResult) {
     QFuture<void> opened = model->open(scratch.path().toStdString());
     ASSERT_TRUE(waitUntil([&] { return scanGate.reached(); }));
     model->closeFolder();
+    EXPECT_TRUE(scanStop.stop_requested());
     QSignalSpy scanSpy(model.get(), &AppModel::scanChanged);
     scanGate.open();
     ASSERT_TRUE(wait(opened));
@@ -191,16 +195,49 @@ TEST_F(ScanningTest, OwnerNameGuess) {
 TEST_F(ScanningTest, CandidatesAreByDateWithTiesInSourceOrder) {
     Source first = source("a", SourceKind::whatsapp,
                           {item(ItemKind::message, utc(2024, 3, 2), "Anna", "a", 1),
-                           item(ItemKind::message, utc(2024, 3, 1), "Anna", "a", 2)});
-    Source second = source("b", SourceKind::whatsapp, {item(ItemKind::message, utc(2024, 3, 2), "Tom", "b", 1)});
-    scanned = scanOf({first, second});
+                           item(ItemKind::message, utc(2024, 3, 1, 23, 59, 59), "Anna", "a", 2),
+                           item(ItemKind::message, utc(2024, 3, 4), "Anna", "a", 3)});
+    Source second = source("b", SourceKind::whatsapp,
+                           {item(ItemKind::message, utc(2024, 3, 2), "Tom", "b", 1),
+                            item(ItemKind::call, utc(2024, 3, 3, 12), "Tom", "b", 2)});
+    scanned = scanOf({first, second, source("empty", SourceKind::photos, {})});
     auto model = openModel();
     std::vector<std::string> order;
     for (const Evidence& candidate : model->candidates()) {
         order.push_back(candidate.id());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"a:2", "a:1", "b:1"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a:2", "a:1", "b:1", "b:2", "a:3"}));
     EXPECT_TRUE(model->isSelected(model->candidates()[0]));
+
+    // Each change of the sources or the window gives what the selection's own candidates give, sorted.
+    QSignalSpy changed(model.get(), &AppModel::candidatesChanged);
+    const struct {
+        std::function<void(Settings&)> change;
+        bool differs;
+    } steps[] = {
+        {[](Settings& s) { s.excludedSources = {"empty"}; }, false},
+        {[](Settings& s) { s.excludedSources = {"a"}; }, true},
+        {[](Settings& s) { s.excludedItems = {"b:1"}; }, false},
+        {[](Settings& s) {
+             s.excludedSources.clear();
+             s.limitDates = true;
+             s.rangeStart = utc(2024, 3, 2, 18);
+             s.rangeEnd = utc(2024, 3, 3, 6);
+         },
+         true},
+        {[](Settings& s) { s.rangeEnd = utc(2024, 3, 3, 7); }, false},
+        {[](Settings& s) { s.limitDates = false; }, true},
+    };
+    for (const auto& step : steps) {
+        changed.clear();
+        Settings next = model->settings();
+        step.change(next);
+        model->setSettings(next);
+        std::vector<Evidence> expected = Selection::candidates(*model->scan(), model->settings());
+        std::ranges::stable_sort(expected, {}, &Evidence::date);
+        EXPECT_EQ(model->candidates(), expected);
+        EXPECT_EQ(changed.count(), step.differs ? 1 : 0);
+    }
 }
 
 TEST_F(ScanningTest, WithoutAScanNothingIsRecomputed) {
