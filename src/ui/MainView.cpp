@@ -3,8 +3,11 @@
 #include "app/AppModel.h"
 #include "ui/ContentUnavailableView.h"
 #include "ui/ItemPicker.h"
+#include "ui/PreviewPane.h"
 #include "ui/ReadingProgressView.h"
+#include "ui/SettingsColumn.h"
 #include "ui/SheetDialog.h"
+#include "ui/SourceList.h"
 #include "ui/Symbols.h"
 
 #include <QAction>
@@ -19,17 +22,6 @@
 #include <QVBoxLayout>
 
 namespace orvanta {
-
-namespace {
-
-// A place that another view fills; it stays empty until then.
-QWidget* place(const char* name) {
-    auto* widget = new QWidget;
-    widget->setObjectName(name);
-    return widget;
-}
-
-} // namespace
 
 MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("mainView");
@@ -67,7 +59,7 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     split_ = new QSplitter(Qt::Horizontal);
     split_->setObjectName("mainSplit");
     split_->setChildrenCollapsible(false);
-    QWidget* sidebar = place("sourceListPlace"); // SourceList
+    QWidget* sidebar = new SourceList(model_);
     sidebar->setMinimumWidth(240);
     sidebar->setMaximumWidth(360);
     split_->addWidget(sidebar);
@@ -87,7 +79,7 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     auto* row = new QHBoxLayout(columns_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    QWidget* settings = place("settingsColumnPlace"); // SettingsColumn
+    QWidget* settings = new SettingsColumn(model_);
     settings->setFixedWidth(330);
     row->addWidget(settings);
     auto* divider = new QFrame;
@@ -97,7 +89,7 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     divider->setFixedWidth(1);
     divider->setForegroundRole(QPalette::Mid);
     row->addWidget(divider);
-    QWidget* preview = place("previewPanePlace"); // PreviewPane
+    QWidget* preview = new PreviewPane(model_);
     preview->setMinimumWidth(320);
     row->addWidget(preview, 1);
     detail_->addWidget(columns_);

@@ -131,6 +131,14 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"photo.on.rectangle", "image-x-generic-symbolic"},
         {"doc.text.fill", "x-office-document-symbolic"},
         {"lightbulb", "dialog-information-symbolic"},
+        // The sidebar's badges, the settings form and the preview.
+        {"tablecells", "view-grid-symbolic"},
+        {"iphone", "phone-apple-iphone-symbolic"},
+        {"video", "camera-video-symbolic"},
+        {"envelope", "mail-unread-symbolic"},
+        {"doc.text", "x-office-document-symbolic"},
+        {"doc", "text-x-generic-symbolic"},
+        {"calendar.badge.exclamationmark", "x-office-calendar-symbolic"},
     };
     return symbols;
 }

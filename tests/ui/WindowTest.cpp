@@ -247,7 +247,7 @@ TEST_F(WindowTest, EmptyFolderShowsTheEmptyStateUntilARescanFindsASource) {
     auto* detail = mainView()->findChild<QStackedWidget*>("detail");
     auto* empty = mainView()->findChild<ContentUnavailableView*>("emptyState");
     ASSERT_EQ(detail->currentWidget(), empty);
-    EXPECT_TRUE(mainView()->findChild<QWidget*>("sourceListPlace")->isVisible());
+    EXPECT_TRUE(mainView()->findChild<QWidget*>("sourceList")->isVisible());
     EXPECT_EQ(empty->titleLabel()->text(), "Nothing Orvanta can read here");
     EXPECT_EQ(empty->descriptionLabel()->text(),
               "Add chat exports, photos, videos, PDF documents or emails to the folder, then click Rescan.");
