@@ -55,6 +55,8 @@ ItemPicker::ItemPicker(AppModel* model, std::function<void()> dismiss, QWidget* 
     list_->setUniformItemSizes(false);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A steady width: rows are measured once, not again when a scroll bar comes or goes.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setModel(items_);

@@ -28,18 +28,10 @@ constexpr int kHeaderAbove = 12;
 constexpr int kHeaderBelow = 4;
 // Texts longer than this never fit on one line.
 constexpr int kMeasuredLength = 400;
-
-QFont titleFont() {
-    QFont font = Look::font(Look::TextStyle::callout);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-QFont headerFont() {
-    QFont font = Look::font(Look::TextStyle::callout);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
+// Characters below this have one advance each, so a sum of advances gives a text's width closely.
+constexpr char16_t kSimpleCharacters = 0x300;
+// A sum of advances this close to the width is measured exactly (kerning moves it a little).
+constexpr qreal kEstimateMargin = 0.08;
 
 bool isMonth(const QModelIndex& index) {
     return index.data(ItemListModel::RowKindRole).value<ItemListModel::RowKind>() == ItemListModel::RowKind::month;
@@ -137,6 +129,31 @@ bool ItemRow::hasThumbnail(const QModelIndex& index, qreal ratio) const {
            thumbnails_->peek(file, thumbnailSide(ratio), kThumbnailRadius * ratio).state != Thumbnails::State::none;
 }
 
+const ItemRow::Measures& ItemRow::measures() const {
+    const QFont base = QApplication::font();
+    if (!measures_ || measures_->base != base) {
+        Measures made;
+        made.base = base;
+        made.text = Look::font(Look::TextStyle::callout);
+        made.title = Look::font(Look::TextStyle::callout, QFont::Medium);
+        made.header = Look::font(Look::TextStyle::callout, QFont::DemiBold);
+        made.titleHeight = QFontMetrics(made.title).height();
+        made.lineHeight = QFontMetrics(made.text).lineSpacing();
+        made.headerHeight = QFontMetrics(made.header).height();
+        made.checkWidth = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        made.checkHeight = QApplication::style()->pixelMetric(QStyle::PM_IndicatorHeight);
+        const QFontMetricsF text(made.text);
+        made.advances.resize(kSimpleCharacters);
+        for (char16_t c = 0; c < kSimpleCharacters; ++c) {
+            made.advances[c] = text.horizontalAdvance(QChar(c));
+            made.widest = std::max(made.widest, made.advances[c]);
+        }
+        measures_ = std::move(made);
+        heights_.clear();
+    }
+    return *measures_;
+}
+
 int ItemRow::textLines(const QString& text, int width) const {
     if (text.isEmpty()) {
         return 0;
@@ -156,39 +173,55 @@ int ItemRow::textLines(const QString& text, int width) const {
     if (length > kMeasuredLength) {
         return kMaxTextLines;
     }
-    const QFontMetrics metrics(Look::font(Look::TextStyle::callout));
-    return metrics.horizontalAdvance(text.left(length)) > width ? kMaxTextLines : 1;
+    const Measures& measured = measures();
+    if (length * measured.widest <= width) {
+        return 1;
+    }
+    // Most texts are Latin: add up the advances and measure only what comes close to the width.
+    qreal sum = 0;
+    bool simple = true;
+    for (qsizetype i = 0; i < length && simple; ++i) {
+        const char16_t c = text[i].unicode();
+        simple = c < kSimpleCharacters;
+        sum += simple ? measured.advances[c] : 0;
+    }
+    if (simple && sum < width * (1 - kEstimateMargin)) {
+        return 1;
+    }
+    if (simple && sum > width * (1 + kEstimateMargin)) {
+        return kMaxTextLines;
+    }
+    return QFontMetricsF(measured.text).horizontalAdvance(text.left(length)) > width ? kMaxTextLines : 1;
 }
 
 ItemRow::Geometry ItemRow::geometry(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     Geometry parts;
     const QRect row = option.rect;
-    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    const int titleHeight = QFontMetrics(titleFont()).height();
-    const int checkWidth = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget);
-    const int checkHeight = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+    const Measures& measured = measures();
     const int top = row.top() + kInsetY;
     int x = row.left() + kInsetX;
-    parts.check = QRect(x, top + (titleHeight - checkHeight) / 2, checkWidth, checkHeight);
-    x += checkWidth + kCheckGap;
+    parts.check = QRect(x, top + (measured.titleHeight - measured.checkHeight) / 2, measured.checkWidth,
+                        measured.checkHeight);
+    x += measured.checkWidth + kCheckGap;
     if (hasThumbnail(index, ratioOf(option))) {
         parts.thumbnail = QRect(x, top, kThumbnail, kThumbnail);
         x += kThumbnail + kSpacing;
     }
     const int width = std::max(1, row.right() - kInsetX - x + 1);
-    parts.title = QRect(x, top, width, titleHeight);
+    parts.title = QRect(x, top, width, measured.titleHeight);
     parts.textLines = textLines(index.data(ItemListModel::TextRole).toString(), width);
     if (parts.textLines > 0) {
-        const int lineHeight = QFontMetrics(Look::font(Look::TextStyle::callout)).lineSpacing();
-        parts.text = QRect(x, parts.title.bottom() + 1 + kLineSpacing, width, parts.textLines * lineHeight);
+        parts.text =
+            QRect(x, parts.title.bottom() + 1 + kLineSpacing, width, parts.textLines * measured.lineHeight);
     }
     return parts;
 }
 
 QSize ItemRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int width = viewWidth(option);
+    const Measures& measured = measures();
     if (isMonth(index)) {
-        return {width, kHeaderAbove + QFontMetrics(headerFont()).height() + kHeaderBelow};
+        return {width, kHeaderAbove + measured.headerHeight + kHeaderBelow};
     }
     if (width != heightsWidth_) {
         heights_.clear();
@@ -199,12 +232,12 @@ QSize ItemRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& i
     }
     int& height = heights_[std::size_t(index.row())];
     if (height == 0) {
-        QStyleOptionViewItem sized = option;
-        sized.rect = QRect(0, 0, width, 0);
-        const Geometry parts = geometry(sized, index);
-        const int content = std::max(parts.thumbnail.isEmpty() ? 0 : kThumbnail,
-                                     (parts.text.isEmpty() ? parts.title.bottom() : parts.text.bottom()) + 1 - kInsetY);
-        height = content + 2 * kInsetY;
+        // As geometry() lays the row out, without the rectangles.
+        const bool thumbnail = hasThumbnail(index, ratioOf(option));
+        const int x = kInsetX + measured.checkWidth + kCheckGap + (thumbnail ? kThumbnail + kSpacing : 0);
+        const int lines = textLines(index.data(ItemListModel::TextRole).toString(), std::max(1, width - kInsetX - x));
+        const int text = lines > 0 ? kLineSpacing + lines * measured.lineHeight : 0;
+        height = std::max(thumbnail ? kThumbnail : 0, measured.titleHeight + text) + 2 * kInsetY;
     }
     return {width, height};
 }
@@ -213,9 +246,10 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     painter->save();
     const QPalette& palette = option.palette;
     if (isMonth(index)) {
-        const QFont font = headerFont();
+        const QFont& font = measures().header;
         painter->setFont(font);
-        painter->setPen(palette.color(QPalette::PlaceholderText));
+        // Headers are not enabled rows, yet read like the section titles they are.
+        painter->setPen(palette.color(QPalette::Active, QPalette::PlaceholderText));
         const QFontMetrics metrics(font);
         const QRect text(option.rect.left() + kInsetX, option.rect.top() + kHeaderAbove,
                          option.rect.width() - 2 * kInsetX, metrics.height());
@@ -242,6 +276,13 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     check.state |= index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
                                                                                            : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    if (palette.color(QPalette::Base).lightness() < 128) {
+        // On a dark base the style's frame all but disappears: trace it in the text colour.
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Look::withOpacity(palette.color(QPalette::Text), 0.45));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(parts.check).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
 
     if (!parts.thumbnail.isEmpty()) {
         const qreal ratio = ratioOf(option);
@@ -260,14 +301,14 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
         }
     }
 
-    const QFont title = titleFont();
+    const QFont& title = measures().title;
     painter->setFont(title);
     painter->setPen(palette.color(QPalette::Text));
     painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
     if (!parts.text.isEmpty()) {
         painter->setPen(palette.color(QPalette::PlaceholderText));
-        drawLines(painter, index.data(ItemListModel::TextRole).toString(), Look::font(Look::TextStyle::callout), parts.text,
+        drawLines(painter, index.data(ItemListModel::TextRole).toString(), measures().text, parts.text,
                   kMaxTextLines);
     }
     painter->restore();

@@ -5,6 +5,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <optional>
 #include <vector>
 
 namespace orvanta {
@@ -46,6 +47,22 @@ public:
     Geometry geometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 private:
+    // The fonts and their measures, made again when the application font changes.
+    struct Measures {
+        QFont base;
+        QFont title;
+        QFont text;
+        QFont header;
+        int titleHeight = 0;
+        int lineHeight = 0;
+        int headerHeight = 0;
+        int checkWidth = 0;
+        int checkHeight = 0;
+        // Advances of the text font's characters below U+0300, for a quick width.
+        std::vector<qreal> advances;
+        qreal widest = 0;
+    };
+    const Measures& measures() const;
     void forgetHeights();
     int textLines(const QString& text, int width) const;
     bool hasThumbnail(const QModelIndex& index, qreal ratio) const;
@@ -53,6 +70,7 @@ private:
 
     QAbstractItemModel* model_;
     Thumbnails* thumbnails_;
+    mutable std::optional<Measures> measures_;
     mutable std::vector<int> heights_; // 0: not measured
     mutable int heightsWidth_ = -1;
 };
