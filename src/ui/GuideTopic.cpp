@@ -1,6 +1,7 @@
 #include "ui/GuideTopic.h"
 
 #include "ui/ComputerTexts.h"
+#include "ui/SourceBadge.h"
 
 namespace orvanta {
 namespace {
@@ -122,36 +123,30 @@ std::vector<GuideTopic> makeTopics() {
     return topics;
 }
 
-struct Badge {
+struct Applications {
     QStringList titles;
     std::vector<QString> apps;
     std::optional<GuideTopic::Colour> color;
 };
 
-// Applications and badge colours by title.
-const std::vector<Badge>& badges() {
-    static const std::vector<Badge> table = {
+// Applications and badge colours by title. Where a sidebar source kind comes from the same application,
+// its identifiers are the sidebar's.
+const std::vector<Applications>& badges() {
+    static const std::vector<Applications> table = {
         {{"WhatsApp (iPhone)", "WhatsApp (Android)"},
-         {"net.whatsapp.WhatsApp", "com.github.eneshecan.WhatsAppForLinux"},
+         SourceBadge::applicationIDs(SourceKind::whatsapp),
          GuideTopic::Colour{0.15, 0.83, 0.40}},
-        {{"iMessage and SMS"}, {"com.apple.MobileSMS"}, GuideTopic::Colour{0.20, 0.78, 0.35}},
-        {{"Telegram"},
-         {"ru.keepcoder.Telegram", "org.telegram.desktop", "telegram-desktop_telegram-desktop", "telegramdesktop"},
-         GuideTopic::Colour{0.16, 0.67, 0.93}},
+        {{"iMessage and SMS"}, SourceBadge::applicationIDs(SourceKind::quillery), GuideTopic::Colour{0.20, 0.78, 0.35}},
+        {{"Telegram"}, SourceBadge::applicationIDs(SourceKind::telegram), GuideTopic::Colour{0.16, 0.67, 0.93}},
         {{"Messenger (Facebook)"}, {}, GuideTopic::Colour{0.00, 0.52, 1.00}},
         {{"Instagram"}, {}, GuideTopic::Colour{0.88, 0.19, 0.42}},
-        {{"LINE"}, {"jp.naver.line.mac"}, GuideTopic::Colour{0.02, 0.78, 0.33}},
+        {{"LINE"}, SourceBadge::applicationIDs(SourceKind::line), GuideTopic::Colour{0.02, 0.78, 0.33}},
         {{"WeChat"}, {"com.tencent.xinWeChat"}, GuideTopic::Colour{0.03, 0.76, 0.38}},
         {{"Signal"},
          {"org.whispersystems.signal-desktop", "org.signal.Signal", "signal-desktop"},
          GuideTopic::Colour{0.23, 0.46, 0.94}},
-        {{"Email"},
-         {"com.apple.mail", "org.mozilla.Thunderbird", "thunderbird", "org.gnome.Evolution", "org.kde.kmail2",
-          "org.gnome.Geary"},
-         std::nullopt},
-        {{"Photos and videos"},
-         {"com.apple.Photos", "org.gnome.Shotwell", "org.gnome.Photos", "org.kde.digikam"},
-         std::nullopt},
+        {{"Email"}, SourceBadge::applicationIDs(SourceKind::emails), std::nullopt},
+        {{"Photos and videos"}, SourceBadge::applicationIDs(SourceKind::photos), std::nullopt},
     };
     return table;
 }
@@ -167,7 +162,7 @@ const std::vector<GuideTopic>& GuideTopic::all() {
     static const std::vector<GuideTopic> all = [] {
         std::vector<GuideTopic> filled = topics();
         for (GuideTopic& topic : filled) {
-            for (const Badge& badge : badges()) {
+            for (const Applications& badge : badges()) {
                 if (badge.titles.contains(topic.title)) {
                     topic.apps = badge.apps;
                     topic.color = badge.color;
