@@ -4,6 +4,7 @@
 #include "ui/AppIcons.h"
 #include "ui/Symbols.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,6 +25,27 @@ QRect centred(const QRect& frame, QSize size) {
 
 QIcon applicationIcon(SourceKind kind) {
     return AppIcons::icon(applicationIDs(kind));
+}
+
+// Drawing pictures again on every frame of a scrolling list costs more than the rest of a row.
+QHash<QString, QPixmap>& pictures() {
+    static QHash<QString, QPixmap> drawn;
+    return drawn;
+}
+
+QString pictureKey(const QString& name, QSize size, qreal ratio, const QColor& tint = {}) {
+    return name + '|' + QString::number(size.width()) + 'x' + QString::number(size.height()) + '|' +
+           QString::number(ratio) + '|' + QString::number(tint.rgba(), 16);
+}
+
+QPixmap applicationPicture(const QIcon& icon, QSize size, qreal ratio) {
+    const QString key = pictureKey("icon:" + QString::number(icon.cacheKey()), size, ratio);
+    if (const auto known = pictures().constFind(key); known != pictures().constEnd()) {
+        return *known;
+    }
+    QPixmap picture = icon.pixmap(size, ratio);
+    pictures().insert(key, picture);
+    return picture;
 }
 
 QString plainSymbol(SourceKind kind) {
@@ -107,7 +129,7 @@ void paint(QPainter& painter, const QRect& frame, SourceKind kind, const QPalett
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     if (const QIcon icon = applicationIcon(kind); !icon.isNull()) {
         // Stretched to the frame.
-        painter.drawPixmap(frame, icon.pixmap(frame.size(), ratio));
+        painter.drawPixmap(frame, applicationPicture(icon, frame.size(), ratio));
         return;
     }
     if (const auto colours = badge(kind)) {
@@ -118,14 +140,22 @@ void paint(QPainter& painter, const QRect& frame, SourceKind kind, const QPalett
         painter.fillPath(square, QColor::fromRgbF(float(colours->red), float(colours->green), float(colours->blue)));
         painter.restore();
         const QSize side(kBadgeSymbolSide, kBadgeSymbolSide);
-        const QPixmap symbol = Symbols::pixmap(QString::fromStdString(colours->symbol), side, Qt::white, ratio);
-        painter.drawPixmap(centred(frame, side), symbol);
+        painter.drawPixmap(centred(frame, side), symbol(QString::fromStdString(colours->symbol), side, Qt::white, ratio));
         return;
     }
     const QSize side(kPlainSymbolSide, kPlainSymbolSide);
-    const QPixmap symbol =
-        Symbols::pixmap(plainSymbol(kind), side, palette.color(QPalette::Active, QPalette::PlaceholderText), ratio);
-    painter.drawPixmap(centred(frame, side), symbol);
+    painter.drawPixmap(centred(frame, side),
+                       symbol(plainSymbol(kind), side, palette.color(QPalette::Active, QPalette::PlaceholderText), ratio));
+}
+
+QPixmap symbol(const QString& name, QSize size, const QColor& tint, qreal ratio) {
+    const QString key = pictureKey(name, size, ratio, tint);
+    if (const auto known = pictures().constFind(key); known != pictures().constEnd()) {
+        return *known;
+    }
+    QPixmap picture = Symbols::pixmap(name, size, tint, ratio);
+    pictures().insert(key, picture);
+    return picture;
 }
 
 } // namespace orvanta::SourceBadge

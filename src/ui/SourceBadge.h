@@ -6,6 +6,7 @@
 #include "model/Records.h"
 
 #include <QPalette>
+#include <QPixmap>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -28,5 +29,8 @@ QString toolTip(SourceKind kind);
 QSize size(SourceKind kind);
 // Draws the badge into `frame` (of size() for the kind).
 void paint(QPainter& painter, const QRect& frame, SourceKind kind, const QPalette& palette);
+
+// A named symbol drawn in a colour, made once per process for each size, colour and pixel ratio.
+QPixmap symbol(const QString& name, QSize size, const QColor& tint, qreal ratio);
 
 } // namespace orvanta::SourceBadge

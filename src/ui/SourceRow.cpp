@@ -37,20 +37,6 @@ constexpr int kDetailLines = 2;
 constexpr int kNoteLines = 4;
 constexpr int kReasonLines = 4;
 
-QFont bodyFont() {
-    return Look::font(Look::TextStyle::body);
-}
-QFont captionFont() {
-    return Look::font(Look::TextStyle::caption);
-}
-QFont headerFont() {
-    return Look::font(Look::TextStyle::subheadline, QFont::Bold);
-}
-
-int lineHeight(const QFont& font) {
-    return QFontMetrics(font).height();
-}
-
 Row kindOf(const QModelIndex& index) {
     return index.data(SourceListModel::RowKindRole).value<Row>();
 }
@@ -82,15 +68,30 @@ QColor SourceRow::noteColour(const QPalette& palette) {
     return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
 }
 
-int SourceRow::textHeight(const QString& text, const QFont& font, int width, int maxLines) const {
-    const QString key = QString::number(width) + ':' + QString::number(maxLines) + ':' + font.key() + ':' + text;
+const SourceRow::Fonts& SourceRow::fonts() const {
+    if (fonts_.captionKey.isEmpty() || fonts_.base != QApplication::font()) {
+        fonts_.base = QApplication::font();
+        fonts_.body = Look::font(Look::TextStyle::body);
+        fonts_.caption = Look::font(Look::TextStyle::caption);
+        fonts_.header = Look::font(Look::TextStyle::subheadline, QFont::Bold);
+        fonts_.bodyLine = QFontMetrics(fonts_.body).height();
+        fonts_.headerLine = QFontMetrics(fonts_.header).height();
+        fonts_.captionKey = fonts_.caption.key();
+        heights_.clear();
+    }
+    return fonts_;
+}
+
+// Only caption texts wrap.
+int SourceRow::textHeight(const QString& text, int width, int maxLines) const {
+    const QString key = QString::number(width) + ':' + QString::number(maxLines) + ':' + text;
     if (const auto known = heights_.constFind(key); known != heights_.constEnd()) {
         return *known;
     }
     if (heights_.size() > 20000) {
         heights_.clear();
     }
-    const int height = WrappedText::height(text, font, width, maxLines);
+    const int height = WrappedText::height(text, fonts().caption, width, maxLines);
     heights_.insert(key, height);
     return height;
 }
@@ -102,19 +103,19 @@ SourceRow::Parts SourceRow::layOut(const QStyleOptionViewItem& option, const QMo
     const int right = left + rowWidth(option) - kInset;
     switch (kindOf(index)) {
     case Row::folder: {
-        const int line = lineHeight(bodyFont());
+        const int line = fonts().bodyLine;
         parts.badge = QRect(left + kInset, top + (kFolderHeight - kFolderSymbol) / 2, kFolderSymbol, kFolderSymbol);
         const int x = parts.badge.right() + 1 + kBadgeGap;
         parts.name = QRect(x, top + (kFolderHeight - line) / 2, right - x, line);
         break;
     }
     case Row::section: {
-        const int line = lineHeight(headerFont());
+        const int line = fonts().headerLine;
         parts.name = QRect(left + kInset, top + 10, right - left - kInset, line);
         break;
     }
     case Row::notUsed: {
-        const int line = lineHeight(bodyFont());
+        const int line = fonts().bodyLine;
         parts.disclosure = QRect(left + kInset, top + (kDisclosureHeight - kDisclosureArrow) / 2, kDisclosureArrow,
                                  kDisclosureArrow);
         const int x = parts.disclosure.right() + 1 + kBadgeGap;
@@ -125,10 +126,10 @@ SourceRow::Parts SourceRow::layOut(const QStyleOptionViewItem& option, const QMo
         const int x = left + kInset + kSkippedIndent;
         const int width = right - x;
         int y = top + kSkippedPadding;
-        parts.name = QRect(x, y, width, lineHeight(bodyFont()));
+        parts.name = QRect(x, y, width, fonts().bodyLine);
         y = parts.name.bottom() + 1 + kLineGap;
         const QString reason = index.data(SourceListModel::ReasonRole).toString();
-        parts.reason = QRect(x, y, width, textHeight(reason, captionFont(), width, kReasonLines));
+        parts.reason = QRect(x, y, width, textHeight(reason, width, kReasonLines));
         break;
     }
     case Row::source: {
@@ -140,16 +141,16 @@ SourceRow::Parts SourceRow::layOut(const QStyleOptionViewItem& option, const QMo
         const QSize badge = SourceBadge::size(SourceKind(index.data(SourceListModel::SourceKindRole).toInt()));
         parts.badge = QRect(QPoint(x, y + (kFirstLine - badge.height()) / 2), badge);
         const int nameX = parts.badge.right() + 1 + kBadgeGap;
-        const int line = lineHeight(bodyFont());
+        const int line = fonts().bodyLine;
         parts.name = QRect(nameX, y + (kFirstLine - line) / 2, right - nameX, line);
         y += kFirstLine;
         const QString detail = index.data(SourceListModel::DetailRole).toString();
         if (!detail.isEmpty()) {
-            parts.detail = QRect(x, y + kLineGap, width, textHeight(detail, captionFont(), width, kDetailLines));
+            parts.detail = QRect(x, y + kLineGap, width, textHeight(detail, width, kDetailLines));
             y = parts.detail.bottom() + 1;
         }
         for (const QString& note : index.data(SourceListModel::NotesRole).toStringList()) {
-            parts.notes.emplace_back(x, y + kLineGap, width, textHeight(note, captionFont(), width, kNoteLines));
+            parts.notes.emplace_back(x, y + kLineGap, width, textHeight(note, width, kNoteLines));
             y = parts.notes.back().bottom() + 1;
         }
         break;
@@ -166,7 +167,7 @@ QSize SourceRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&
     case Row::folder:
         return {width, kFolderHeight};
     case Row::section:
-        return {width, 10 + lineHeight(headerFont()) + 4};
+        return {width, 10 + fonts().headerLine + 4};
     case Row::notUsed:
         return {width, kDisclosureHeight};
     case Row::skipped:
@@ -197,22 +198,22 @@ void SourceRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         painter->drawRoundedRect(QRectF(option.rect.adjusted(4, 1, -4, -1)), 5, 5);
     }
     const QString title = index.data(Qt::DisplayRole).toString();
-    const QFont body = bodyFont();
+    const QFont body = fonts().body;
     const QFontMetrics bodyMetrics(body);
     switch (kind) {
     case Row::folder:
-        painter->drawPixmap(parts.badge, Symbols::pixmap("folder", parts.badge.size(), secondary(palette),
-                                                         painter->device()->devicePixelRatioF()));
+        painter->drawPixmap(parts.badge, SourceBadge::symbol("folder", parts.badge.size(), secondary(palette),
+                                                             painter->device()->devicePixelRatioF()));
         painter->setFont(body);
         painter->setPen(secondary(palette));
         painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
                           bodyMetrics.elidedText(title, Qt::ElideRight, parts.name.width()));
         break;
     case Row::section:
-        painter->setFont(headerFont());
+        painter->setFont(fonts().header);
         painter->setPen(secondary(palette));
         painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(headerFont()).elidedText(title, Qt::ElideRight, parts.name.width()));
+                          QFontMetrics(fonts().header).elidedText(title, Qt::ElideRight, parts.name.width()));
         break;
     case Row::notUsed: {
         QStyleOption arrow;
@@ -236,7 +237,7 @@ void SourceRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
                           bodyMetrics.elidedText(title, Qt::ElideMiddle, parts.name.width()));
         painter->setPen(secondary(palette));
         WrappedText::draw(*painter, parts.reason.topLeft(), index.data(SourceListModel::ReasonRole).toString(),
-                          captionFont(), parts.reason.width(), kReasonLines);
+                          fonts().caption, parts.reason.width(), kReasonLines);
         break;
     case Row::source: {
         if (index.data(SourceListModel::ExcludedRole).toBool()) {
@@ -257,12 +258,12 @@ void SourceRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         painter->setPen(secondary(palette));
         if (!parts.detail.isEmpty()) {
             WrappedText::draw(*painter, parts.detail.topLeft(), index.data(SourceListModel::DetailRole).toString(),
-                              captionFont(), parts.detail.width(), kDetailLines);
+                              fonts().caption, parts.detail.width(), kDetailLines);
         }
         painter->setPen(noteColour(palette));
         const QStringList notes = index.data(SourceListModel::NotesRole).toStringList();
         for (std::size_t i = 0; i < parts.notes.size() && i < std::size_t(notes.size()); ++i) {
-            WrappedText::draw(*painter, parts.notes[i].topLeft(), notes[qsizetype(i)], captionFont(),
+            WrappedText::draw(*painter, parts.notes[i].topLeft(), notes[qsizetype(i)], fonts().caption,
                               parts.notes[i].width(), kNoteLines);
         }
         break;

@@ -4,6 +4,7 @@
 // width; the heights of texts are remembered, since thousands of skipped files share few reasons.
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
 
@@ -42,7 +43,20 @@ public:
                    const QModelIndex& index) override;
 
 private:
-    int textHeight(const QString& text, const QFont& font, int width, int maxLines) const;
+    struct Fonts {
+        QFont base; // the application font they were made from
+        QFont body;
+        QFont caption;
+        QFont header;
+        int bodyLine = 0;
+        int headerLine = 0;
+        QString captionKey;
+    };
+    // The row fonts, made again when the application font changed.
+    const Fonts& fonts() const;
+    // The height of a caption text, remembered.
+    int textHeight(const QString& text, int width, int maxLines) const;
+    mutable Fonts fonts_;
     mutable QHash<QString, int> heights_;
 };
 
