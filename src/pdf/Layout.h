@@ -72,6 +72,7 @@ public:
 
     // Throws Stopped once the export was asked to stop.
     void stopIfRequested() const;
+    const std::stop_token& stopToken() const { return stop_; }
 
     // 1-based number of each numbered fingerprint, and the fingerprints in number order.
     const std::unordered_map<std::string, int>& sourceNumbers() const { return sourceNumbers_; }

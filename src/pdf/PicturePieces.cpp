@@ -1,14 +1,12 @@
 #include "pdf/PicturePieces.h"
 
 #include "pdf/HiddenBoxes.h"
+#include "platform/Jobs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <numbers>
-#include <thread>
 
 namespace orvanta {
 
@@ -42,22 +40,6 @@ void roundedRectangle(platform::Canvas& canvas, double x, double y, double width
 
 void setColour(platform::Canvas& canvas, const Colour& colour) {
     canvas.setColour(colour.red, colour.green, colour.blue);
-}
-
-// Runs work(i) for every i below count on as many threads as there are cores, the calling one included.
-void inParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            work(i);
-        }
-    };
-    std::vector<std::jthread> threads;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    for (std::size_t t = 1; t < std::min(cores, count); ++t) {
-        threads.emplace_back(run);
-    }
-    run();
 }
 
 } // namespace
@@ -106,17 +88,45 @@ std::shared_ptr<const Pictures::PagePicture> Pictures::makePicture(const std::fi
     return std::make_shared<const PagePicture>(jpeg(masked(*image, mask)));
 }
 
-struct Pictures::Job {
-    std::filesystem::path file;
-    std::vector<TextBox> mask;
-    std::string key;
-    std::optional<platform::PixelSize> planned;
-    std::promise<std::shared_ptr<const PagePicture>> made;
+struct Pictures::Making {
+    struct Job {
+        std::filesystem::path file;
+        std::vector<TextBox> mask;
+        std::string key;
+        std::optional<platform::PixelSize> planned;
+        std::shared_ptr<const PagePicture> picture; // once made
+    };
+    std::vector<Job> jobs;
+    std::stop_token stop;
+    // Last, so that it goes first: no job runs once the rest is gone.
+    std::unique_ptr<platform::Jobs> running;
+
+    // Decoding, masking and encoding are independent per picture: in document order on the shared
+    // workers, so that the render finds the pictures it reaches first made first.
+    void start() {
+        if (!running) {
+            running = std::make_unique<platform::Jobs>(jobs.size(), [this](std::size_t i) {
+                if (!stop.stop_requested()) {
+                    jobs[i].picture = makePicture(jobs[i].file, jobs[i].mask);
+                }
+            });
+        }
+    }
+
+    // The picture of job i, made here when no worker has begun it; null when it gives none.
+    std::shared_ptr<const PagePicture> picture(std::size_t i) {
+        start();
+        return running->finish(i) ? jobs[i].picture : nullptr;
+    }
 };
 
 Pictures::Pictures(Layout& layout) : layout_(layout) {}
 
-Pictures::~Pictures() = default;
+Pictures::~Pictures() {
+    if (making_ && making_->running) {
+        making_->running->cancel();
+    }
+}
 
 void Pictures::prepare() {
     // The pictures are started first: their sizes, read from the headers meanwhile, are all that
@@ -126,15 +136,17 @@ void Pictures::prepare() {
 }
 
 void Pictures::collect() {
-    if (jobs_) {
+    if (making_) {
         return;
     }
-    jobs_ = std::make_shared<std::vector<Job>>();
+    making_ = std::make_shared<Making>();
+    making_->stop = layout_.stopToken();
     auto want = [this](const std::filesystem::path& file, std::vector<TextBox> mask) {
         std::string key = pictureKey(file, mask);
         if (!pictures_.contains(key)) {
-            Job& job = jobs_->emplace_back(Job{file, std::move(mask), key, std::nullopt, {}});
-            pictures_.emplace(std::move(key), Slot{std::nullopt, job.made.get_future().share()});
+            pictures_.emplace(key, Slot{std::nullopt, making_->jobs.size(), nullptr});
+            making_->jobs.push_back(
+                Making::Job{file, std::move(mask), std::move(key), std::nullopt, nullptr});
         }
     };
     for (const Evidence& item : layout_.input.items) {
@@ -170,51 +182,34 @@ void Pictures::plan() {
         return;
     }
     planned_ = true;
-    std::vector<Job>& jobs = *jobs_;
-    inParallel(jobs.size(), [&jobs](std::size_t i) {
+    std::vector<Making::Job>& jobs = making_->jobs;
+    platform::parallelFor(jobs.size(), [&jobs](std::size_t i) {
         jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels);
     });
-    for (const Job& job : jobs) {
+    for (const Making::Job& job : jobs) {
         pictures_.at(job.key).planned = job.planned;
     }
 }
 
 void Pictures::start() {
     collect();
-    if (started_) {
-        return;
-    }
-    started_ = true;
-    // Decoding, masking and encoding are independent per picture: as many at once as there are cores, in
-    // document order, so that the render finds the pictures it reaches first made first.
-    std::shared_ptr<std::vector<Job>> jobs = jobs_;
-    auto next = std::make_shared<std::atomic<std::size_t>>(0);
-    const std::size_t workers =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs->size());
-    for (std::size_t t = 0; t < workers; ++t) {
-        makers_.emplace_back([jobs, next](std::stop_token stop) {
-            for (std::size_t i; !stop.stop_requested() && (i = (*next)++) < jobs->size();) {
-                Job& job = (*jobs)[i];
-                try {
-                    job.made.set_value(makePicture(job.file, job.mask));
-                } catch (...) {
-                    job.made.set_exception(std::current_exception());
-                }
-            }
-        });
-    }
+    making_->start();
+}
+
+std::shared_ptr<const Pictures::PagePicture> Pictures::made(const Slot& slot) const {
+    return slot.job ? making_->picture(*slot.job) : slot.picture;
 }
 
 bool Pictures::asPlanned() {
     bool asPlanned = !*missed_;
     for (auto& [key, slot] : pictures_) {
-        const std::shared_ptr<const PagePicture> picture = slot.made.get();
-        std::optional<platform::PixelSize> made;
+        const std::shared_ptr<const PagePicture> picture = made(slot);
+        std::optional<platform::PixelSize> size;
         if (picture) {
-            made = platform::PixelSize{picture->width, picture->height};
+            size = platform::PixelSize{picture->width, picture->height};
         }
-        if (made != slot.planned) {
-            slot.planned = made;
+        if (size != slot.planned) {
+            slot.planned = size;
             asPlanned = false;
         }
     }
@@ -224,20 +219,18 @@ bool Pictures::asPlanned() {
 
 std::optional<Piece> Pictures::imagePiece(const std::filesystem::path& file, double align, double maxWidth,
                                           double maxHeight, const std::vector<TextBox>& mask) {
-    if (jobs_ && !planned_) {
+    if (making_ && !planned_) {
         plan();
     }
     std::string key = pictureKey(file, mask);
     auto found = pictures_.find(key);
     if (found == pictures_.end()) {
-        std::promise<std::shared_ptr<const PagePicture>> made;
         std::shared_ptr<const PagePicture> picture = makePicture(file, mask);
         std::optional<platform::PixelSize> planned;
         if (picture) {
             planned = platform::PixelSize{picture->width, picture->height};
         }
-        made.set_value(std::move(picture));
-        found = pictures_.emplace(std::move(key), Slot{planned, made.get_future().share()}).first;
+        found = pictures_.emplace(std::move(key), Slot{planned, std::nullopt, std::move(picture)}).first;
     }
     if (!found->second.planned) {
         return std::nullopt;
@@ -247,9 +240,9 @@ std::optional<Piece> Pictures::imagePiece(const std::filesystem::path& file, dou
     const double left = Layout::margin + align * (layout_.columnWidth() - drawn.width);
     Piece piece;
     piece.height = drawn.height + 10;
-    piece.draw = [made = found->second.made, planned, missed = missed_, left, drawn](platform::Canvas& canvas,
-                                                                                     double top) {
-        const std::shared_ptr<const PagePicture> picture = made.get();
+    piece.draw = [making = making_, job = found->second.job, made = found->second.picture, planned,
+                  missed = missed_, left, drawn](platform::Canvas& canvas, double top) {
+        const std::shared_ptr<const PagePicture> picture = job ? making->picture(*job) : made;
         if (!picture || picture->width != planned.width || picture->height != planned.height) {
             *missed = true;
             return;

@@ -9,11 +9,9 @@
 #include "platform/Pictures.h"
 
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -78,25 +76,26 @@ private:
     std::optional<DocumentPage> documentPage(const std::filesystem::path& file);
     void collect();
 
-    Layout& layout_;
-    // Pictures by file and mask, made once per export: the size planned from the file's header (none:
-    // the file gives no picture) and the picture as it came out (null: none). Set when a piece found its
-    // picture other than planned.
+    // The prepared pictures, made by jobs on the shared workers; the pieces that draw them share it.
+    struct Making;
+    // A picture by file and mask, made once per export: the size planned from the file's header (none:
+    // the file gives no picture), and the job that makes it, or the picture made at once when the piece
+    // asked for it first (null: none).
     struct Slot {
         std::optional<platform::PixelSize> planned;
-        std::shared_future<std::shared_ptr<const PagePicture>> made;
+        std::optional<std::size_t> job;
+        std::shared_ptr<const PagePicture> picture;
     };
+    std::shared_ptr<const PagePicture> made(const Slot& slot) const;
+
+    Layout& layout_;
     std::unordered_map<std::string, Slot> pictures_;
-    struct Job;
-    std::shared_ptr<std::vector<Job>> jobs_;
+    std::shared_ptr<Making> making_;
     bool planned_ = false;
-    bool started_ = false;
+    // Set when a piece found its picture other than planned.
     std::shared_ptr<bool> missed_ = std::make_shared<bool>(false);
     // First pages of documents by file.
     std::unordered_map<std::string, std::optional<DocumentPage>> documents_;
-    // The threads that make the prepared pictures while pagination waits for each in turn; asked to stop
-    // and joined when the pictures go away.
-    std::vector<std::jthread> makers_;
 };
 
 } // namespace orvanta

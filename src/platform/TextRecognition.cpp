@@ -151,10 +151,4 @@ std::optional<std::vector<RecognisedLine>> TextRecognizer::recognize(const unsig
     return boxes;
 }
 
-void warmUpTextRecognition() {
-    TextRecognizer recognizer;
-    const std::vector<unsigned char> blank(64 * 64, 255);
-    recognizer.recognize(blank.data(), 64, 64, 64);
-}
-
 } // namespace orvanta::platform

@@ -43,8 +43,4 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
-// Makes an engine and recognises a 64 x 64 blank picture with it, so that the language data is
-// loaded once before real work. Throws std::runtime_error when the engine cannot start.
-void warmUpTextRecognition();
-
 } // namespace orvanta::platform

@@ -5,12 +5,14 @@
 
 namespace orvanta::Scanner {
 
-std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file) {
+std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file, const std::stop_token& stop) {
     std::vector<Evidence> items;
     std::int64_t position = 0;
-    for (const auto& message : Importer::emails(text)) {
+    Importer::EmailSplitter messages(text);
+    while (const auto message = messages.next()) {
+        stopIfRequested(stop);
         // Every message uses up its number, also one without a readable date.
-        if (auto item = Importer::email(message, file.sha256, ++position)) {
+        if (auto item = Importer::email(*message, file.sha256, ++position)) {
             items.push_back(std::move(*item));
         }
     }

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "model/Records.h"
+#include "platform/Stopped.h"
 
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
 namespace orvanta::Scanner {
 
-// The dated messages of an e-mail file, numbered by their place among all its messages.
-std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file);
+// The dated messages of an e-mail file, numbered by their place among all its messages. Throws Stopped
+// soon after a stop is requested (a mailbox can take a while).
+std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file,
+                                 const std::stop_token& stop = {});
 
 } // namespace orvanta::Scanner

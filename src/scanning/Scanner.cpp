@@ -2,6 +2,7 @@
 
 #include "model/Importer.h"
 #include "model/Text.h"
+#include "platform/Jobs.h"
 #include "platform/MappedFile.h"
 #include "platform/PdfDocument.h"
 #include "platform/Sha256.h"
@@ -20,15 +21,11 @@
 #include "scanning/WhatsAppArchive.h"
 #include "scanning/WhatsAppSource.h"
 
-#include <tbb/task_group.h>
 #include <unicode/timezone.h>
 #include <unicode/ucnv.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace orvanta::Scanner {
@@ -175,7 +172,8 @@ bool looksLikeLine(std::string_view head) {
     return dayHeader && messages >= 2;
 }
 
-Reading readTextFile(std::string_view bytes, const std::string& fingerprint, DateOrder order) {
+Reading readTextFile(std::string_view bytes, const std::string& fingerprint, DateOrder order,
+                     const std::stop_token& stop) {
     std::string decoded;
     std::string_view text = bytes;
     if (!isValidUtf8(text)) {
@@ -200,7 +198,7 @@ Reading readTextFile(std::string_view bytes, const std::string& fingerprint, Dat
     }
     if (Importer::looksLikeEmail(text)) {
         reading.kind = Reading::Kind::email;
-        reading.items = emailItems(text, FileRecord{{}, fingerprint, 0});
+        reading.items = emailItems(text, FileRecord{{}, fingerprint, 0}, stop);
         return reading;
     }
     if (!Importer::looksLikeWhatsApp(text)) {
@@ -259,16 +257,15 @@ Reading readDataFile(std::string_view bytes, const std::string& fingerprint, con
 }
 
 // Invalid sequences of an e-mail file read as replacement characters, message by message.
-Reading readEmailFile(std::string_view bytes, const std::string& fingerprint) {
+Reading readEmailFile(std::string_view bytes, const std::string& fingerprint, const std::stop_token& stop) {
     Reading reading;
     reading.kind = Reading::Kind::email;
-    reading.items = emailItems(bytes, FileRecord{{}, fingerprint, 0});
+    reading.items = emailItems(bytes, FileRecord{{}, fingerprint, 0}, stop);
     return reading;
 }
 
 // What is read of a file ahead of the sequential pass, on another thread.
 struct Prefetched {
-    std::atomic<bool> ready{false};
     bool probed = false;
     std::optional<platform::FileDigest> digest;
     std::optional<ImageInfo> image;
@@ -285,8 +282,9 @@ public:
         : folder_(std::move(folder)), order_(order), zone_(zoneNamed(zoneID)), recognizeText_(recognizeText),
           stop_(std::move(stop)), recorder_(folder_) {}
     ~Scan() {
-        abandoned_ = true;
-        background_.wait();
+        // The jobs read this scan's state: none begins or runs any longer.
+        videos_.jobs.reset();
+        first_.jobs.reset();
     }
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
@@ -312,7 +310,13 @@ public:
             stopIfRequested(stop_);
             process(file);
         }
-        background_.wait();
+        // Videos write preview frames: only those that no chat claimed are read.
+        for (const fs::path& file : others) {
+            if (isVideo(extensionOf(file))) {
+                addAhead(videos_, file, extensionOf(file));
+            }
+        }
+        startAhead(videos_);
         for (const fs::path& file : others) {
             stopIfRequested(stop_);
             process(file);
@@ -343,53 +347,56 @@ private:
                isVideo(extension);
     }
 
+    // Files read ahead by one group of jobs, started in this order.
+    struct AheadGroup {
+        std::vector<std::pair<fs::path, std::string>> files;
+        std::vector<Prefetched> results;
+        std::unique_ptr<platform::Jobs> jobs;
+    };
+
+    void addAhead(AheadGroup& group, const fs::path& file, const std::string& extension) {
+        if (isRecorded(extension) && !isConsumed(file)) {
+            aheadIndex_.emplace(standardized(file).string(), std::pair{&group, group.files.size()});
+            group.files.emplace_back(file, extension);
+        }
+    }
+
+    void startAhead(AheadGroup& group) {
+        group.results.resize(group.files.size());
+        group.jobs = std::make_unique<platform::Jobs>(
+            group.files.size(), [this, &group](std::size_t i) { readAheadJob(group, i); });
+    }
+
     // Starts reading ahead: chat files first, then pictures (which chats may claim as attachments), then
-    // the rest. A loose file that a chat later claims is read for nothing, never wrongly.
+    // the rest but videos. A loose file that a chat later claims is read for nothing, never wrongly.
     void readAhead(const std::vector<fs::path>& chats, const std::vector<fs::path>& others) {
-        auto add = [this](const fs::path& file, const std::string& extension) {
-            if (isRecorded(extension) && !isConsumed(file)) {
-                aheadIndex_.emplace(standardized(file).string(), ahead_.size());
-                ahead_.push_back(std::make_unique<Prefetched>());
-                aheadJobs_.emplace_back(file, extension);
-            }
-        };
         for (const fs::path& file : chats) {
-            add(file, extensionOf(file));
+            addAhead(first_, file, extensionOf(file));
         }
         for (const bool pictures : {true, false}) {
             for (const fs::path& file : others) {
                 const std::string extension = extensionOf(file);
-                if (isImage(extension) == pictures) {
-                    add(file, extension);
+                if (isImage(extension) == pictures && !isVideo(extension)) {
+                    addAhead(first_, file, extension);
                 }
             }
         }
         recorder_.setFingerprintLookup([this](const fs::path& file) -> std::optional<std::string> {
             const Prefetched* ahead = prefetchedFor(file);
-            if (ahead == nullptr || !ahead->ready.load(std::memory_order_acquire) || !ahead->digest) {
+            if (ahead == nullptr || !ahead->digest) {
                 return std::nullopt;
             }
             return ahead->digest->sha256;
         });
-        // Jobs start strictly in list order (the chats, which this thread waits for first, then pictures,
-        // which chats claim), one worker per core.
-        const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned worker = 0; worker < workers; ++worker) {
-            background_.run([this] {
-                for (std::size_t i = nextJob_++; i < aheadJobs_.size(); i = nextJob_++) {
-                    if (abandoned_ || stop_.stop_requested()) {
-                        markReady(*ahead_[i]);
-                        continue;
-                    }
-                    readAheadJob(i);
-                }
-            });
-        }
+        startAhead(first_);
     }
 
-    void readAheadJob(std::size_t i) {
-        const auto& [file, extension] = aheadJobs_[i];
-        Prefetched& out = *ahead_[i];
+    void readAheadJob(AheadGroup& group, std::size_t i) {
+        if (stop_.stop_requested()) {
+            return;
+        }
+        const auto& [file, extension] = group.files[i];
+        Prefetched& out = group.results[i];
         try {
             out.digest = platform::sha256File(file);
             if (out.digest && isImage(extension)) {
@@ -411,29 +418,31 @@ private:
         } catch (const std::exception&) {
             // The sequential pass reads the file itself.
         }
-        markReady(out);
     }
 
-    static void markReady(Prefetched& out) {
-        out.ready.store(true, std::memory_order_release);
-        out.ready.notify_all();
-    }
-
-    // Waits until the file's read-ahead, if it has one, is complete.
-    void waitFor(const fs::path& file) const {
+    // Returns once the file's read-ahead, if it has one, is complete; it runs here when no worker has
+    // begun it.
+    void waitFor(const fs::path& file) {
         if (auto found = aheadIndex_.find(standardized(file).string()); found != aheadIndex_.end()) {
-            ahead_[found->second]->ready.wait(false, std::memory_order_acquire);
+            const auto& [group, index] = found->second;
+            if (group->jobs) {
+                group->jobs->finish(index);
+            }
         }
     }
 
     // The read-ahead of a file, once it is complete; none otherwise.
-    const Prefetched* prefetchedFor(const fs::path& file) const {
+    Prefetched* prefetchedFor(const fs::path& file) {
         auto found = aheadIndex_.find(standardized(file).string());
         if (found == aheadIndex_.end()) {
             return nullptr;
         }
-        const Prefetched* ahead = ahead_[found->second].get();
-        return ahead->ready.load(std::memory_order_acquire) && ahead->probed ? ahead : nullptr;
+        const auto& [group, index] = found->second;
+        if (!group->jobs || !group->jobs->done(index)) {
+            return nullptr;
+        }
+        Prefetched& ahead = group->results[index];
+        return ahead.probed ? &ahead : nullptr;
     }
 
     void quilleryPass(const std::vector<fs::path>& listing) {
@@ -541,7 +550,7 @@ private:
     }
 
     void archive(const fs::path& file, const RecordedFile& recorded) {
-        const auto chat = extractWhatsAppZip(file, recorded.record.sha256);
+        const auto chat = extractWhatsAppZip(file, recorded.record.sha256, stop_);
         if (!chat) {
             skip(recorded.record.path, "ZIP without a chat export inside. Unzip it into the folder if it "
                                        "holds photos or documents.");
@@ -559,15 +568,15 @@ private:
 
     // The reading of a chat or e-mail file: read ahead, or read now.
     Reading readingOf(const fs::path& file, const RecordedFile& recorded) {
-        if (const Prefetched* ahead = prefetchedFor(file); ahead && ahead->reading) {
-            return std::move(*ahead_[aheadIndex_.at(standardized(file).string())]->reading);
+        if (Prefetched* ahead = prefetchedFor(file); ahead && ahead->reading) {
+            return std::move(*ahead->reading);
         }
         return read(extensionOf(file), recorded.bytes(), recorded.record.sha256);
     }
 
     Reading read(const std::string& extension, std::string_view bytes, const std::string& fingerprint) const {
         if (extension == "txt") {
-            return readTextFile(bytes, fingerprint, order_);
+            return readTextFile(bytes, fingerprint, order_, stop_);
         }
         if (extension == "csv") {
             return readChatTable(bytes, fingerprint, order_);
@@ -575,7 +584,7 @@ private:
         if (extension == "json") {
             return readDataFile(bytes, fingerprint, *zone_);
         }
-        return readEmailFile(bytes, fingerprint);
+        return readEmailFile(bytes, fingerprint, stop_);
     }
 
     // A chat or e-mail file's reading joins the result.
@@ -723,17 +732,16 @@ private:
     std::unique_ptr<icu::TimeZone> zone_;
     bool recognizeText_;
     std::stop_token stop_;
-    std::atomic<bool> abandoned_{false};
     Recorder recorder_;
     ConsumedSet consumed_;
     std::vector<Source> sources_;
     LooseFiles loose_;
     ConversationGroups conversations_;
-    std::unordered_map<std::string, std::size_t> aheadIndex_;
-    std::vector<std::unique_ptr<Prefetched>> ahead_;
-    std::vector<std::pair<fs::path, std::string>> aheadJobs_;
-    std::atomic<std::size_t> nextJob_{0};
-    tbb::task_group background_;
+    // The read-ahead: chats, pictures and the other files but videos from the start, the videos once
+    // the chats are placed; each file's group and place in it.
+    AheadGroup first_;
+    AheadGroup videos_;
+    std::unordered_map<std::string, std::pair<AheadGroup*, std::size_t>> aheadIndex_;
 };
 
 } // namespace

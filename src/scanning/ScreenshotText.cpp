@@ -1,15 +1,12 @@
 #include "scanning/ScreenshotText.h"
 
+#include "platform/Jobs.h"
 #include "platform/TextRecognition.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace orvanta::Scanner {
@@ -44,15 +41,70 @@ void storeText(const std::string& fingerprint, const std::vector<TextBox>& boxes
     cache.boxes.insert_or_assign(fingerprint, boxes);
 }
 
-// Recognition on this thread's own engine, made on first use; empty on any failure.
-std::vector<TextBox> readText(const std::filesystem::path& image) {
-    thread_local std::unique_ptr<platform::TextRecognizer> recognizer;
-    try {
-        if (!recognizer) {
-            recognizer = std::make_unique<platform::TextRecognizer>();
+// Engines lent to the threads that recognise: made when none is free, and all but one given up when the
+// last pass that uses them ends (each holds its own language data and buffers, 15 MB or more).
+class EnginePool {
+public:
+    static EnginePool& shared() {
+        static auto* pool = new EnginePool; // never destroyed, like the cache
+        return *pool;
+    }
+
+    std::unique_ptr<platform::TextRecognizer> take() {
+        {
+            const std::lock_guard guard(lock_);
+            if (!idle_.empty()) {
+                std::unique_ptr<platform::TextRecognizer> engine = std::move(idle_.back());
+                idle_.pop_back();
+                return engine;
+            }
         }
+        return std::make_unique<platform::TextRecognizer>();
+    }
+
+    void give(std::unique_ptr<platform::TextRecognizer> engine) {
+        const std::lock_guard guard(lock_);
+        idle_.push_back(std::move(engine));
+    }
+
+    // Held by a pass for its whole run.
+    class Pass {
+    public:
+        Pass() {
+            const std::lock_guard guard(shared().lock_);
+            ++shared().passes_;
+        }
+        ~Pass() {
+            EnginePool& pool = shared();
+            std::vector<std::unique_ptr<platform::TextRecognizer>> released;
+            {
+                const std::lock_guard guard(pool.lock_);
+                if (--pool.passes_ == 0 && pool.idle_.size() > 1) {
+                    released.assign(std::make_move_iterator(pool.idle_.begin() + 1),
+                                    std::make_move_iterator(pool.idle_.end()));
+                    pool.idle_.resize(1);
+                }
+            }
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+    };
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<platform::TextRecognizer>> idle_;
+    int passes_ = 0;
+};
+
+// Recognition on an engine of the pool; empty on any failure.
+std::vector<TextBox> readText(const std::filesystem::path& image) {
+    try {
+        EnginePool& pool = EnginePool::shared();
+        std::unique_ptr<platform::TextRecognizer> engine = pool.take();
+        std::optional<std::vector<platform::RecognisedLine>> lines = engine->recognize(image);
+        pool.give(std::move(engine));
         std::vector<TextBox> boxes;
-        if (auto lines = recognizer->recognize(image)) {
+        if (lines) {
             boxes.reserve(lines->size());
             for (platform::RecognisedLine& line : *lines) {
                 boxes.push_back(TextBox{std::move(line.text), line.x, line.y, line.width, line.height});
@@ -63,32 +115,6 @@ std::vector<TextBox> readText(const std::filesystem::path& image) {
         return {};
     }
 }
-
-// Joins its threads when it goes, telling them to take no further work first.
-class Workers {
-public:
-    explicit Workers(std::atomic<bool>& stop) : stop_(stop) {}
-    ~Workers() {
-        stop_ = true;
-        for (auto& thread : threads_) {
-            thread.join();
-        }
-    }
-    template <typename Work> void start(std::size_t count, const Work& work) {
-        for (std::size_t i = 0; i < count; ++i) {
-            try {
-                threads_.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-    bool empty() const { return threads_.empty(); }
-
-private:
-    std::atomic<bool>& stop_;
-    std::vector<std::thread> threads_;
-};
 
 } // namespace
 
@@ -189,61 +215,31 @@ void recognizeScreenshots(ScanResult& result, const ProgressFunction& progress, 
             toRecognize.push_back(i);
         }
     }
-    if (toRecognize.empty()) {
-        stopIfRequested(stop);
-        apply();
-        return;
-    }
 
-    // Workers take the next screenshot in order and hand each finished one back to this thread,
-    // which reports progress. `finished` never grows past its reserved size, so the workers allocate
-    // nothing of this pass.
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<std::size_t> finished;
-    finished.reserve(toRecognize.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> halt{false};
-    const auto work = [&] {
-        for (std::size_t k = next++; !halt && k < toRecognize.size(); k = next++) {
-            Reading& reading = readings[toRecognize[k]];
-            if (!stop.stop_requested()) {
-                reading.boxes = recognizeText(reading.image, reading.fingerprint);
-            }
-            {
-                std::lock_guard guard(mutex);
-                finished.push_back(toRecognize[k]);
-            }
-            ready.notify_one();
+    // The screenshots are read on the shared workers, in order, and each finished one comes back to this
+    // thread, which reports it (reading one itself when none is finished yet).
+    const EnginePool::Pass pass;
+    platform::Jobs reading(toRecognize.size(), [&](std::size_t k) {
+        if (!stop.stop_requested()) {
+            Reading& screenshot = readings[toRecognize[k]];
+            screenshot.boxes = recognizeText(screenshot.image, screenshot.fingerprint);
         }
-    };
-
-    Workers workers(halt);
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    workers.start(std::min(cores, toRecognize.size()), work);
-    if (workers.empty()) {
-        work();
-    }
-    std::vector<std::size_t> batch;
-    for (std::size_t reported = 0; reported < toRecognize.size();) {
-        {
-            std::unique_lock guard(mutex);
-            ready.wait(guard, [&] { return !finished.empty(); });
-            batch.assign(finished.begin(), finished.end());
-            finished.clear();
-        }
-        for (const std::size_t i : batch) {
-            report(readings[i]);
-            ++reported;
-        }
+    });
+    while (const std::optional<std::size_t> k = reading.next()) {
+        report(readings[toRecognize[*k]]);
     }
     stopIfRequested(stop);
     apply();
 }
 
 void warmUpTextRecognition() {
+    // The warmed engine waits in the pool for the first screenshot.
     try {
-        platform::warmUpTextRecognition();
+        EnginePool& pool = EnginePool::shared();
+        std::unique_ptr<platform::TextRecognizer> engine = pool.take();
+        const std::vector<unsigned char> blank(64 * 64, 255);
+        engine->recognize(blank.data(), 64, 64, 64);
+        pool.give(std::move(engine));
     } catch (...) {
     }
 }

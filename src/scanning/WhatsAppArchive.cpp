@@ -42,7 +42,8 @@ bool isFile(const fs::path& path) {
 
 // Extracts into a fresh sibling folder and renames it into place, so that the folder only ever
 // appears complete. Holding the archive's lock, no other scan removes or replaces it meanwhile.
-bool extractInto(const ZipArchive& zip, const fs::path& destination, const fs::path& chatFile) {
+bool extractInto(const ZipArchive& zip, const fs::path& destination, const fs::path& chatFile,
+                 const std::stop_token& stop) {
     const platform::FileLock lock(destination.parent_path() / (destination.filename().string() + ".lock"));
     if (isFile(chatFile)) {
         return true; // another scan has just extracted it
@@ -55,7 +56,10 @@ bool extractInto(const ZipArchive& zip, const fs::path& destination, const fs::p
     const fs::path fresh = pattern;
     std::error_code error;
     try {
-        zip.extract(fresh);
+        zip.extract(fresh, stop);
+    } catch (const Stopped&) {
+        fs::remove_all(fresh, error);
+        throw;
     } catch (const std::exception&) {
         fs::remove_all(fresh, error);
         return false;
@@ -80,7 +84,8 @@ fs::path archiveFolder(std::string_view fingerprint) {
     return temporary / "Orvanta" / std::string(fingerprint.substr(0, 16));
 }
 
-std::optional<fs::path> extractWhatsAppZip(const fs::path& archive, std::string_view fingerprint) {
+std::optional<fs::path> extractWhatsAppZip(const fs::path& archive, std::string_view fingerprint,
+                                           const std::stop_token& stop) {
     auto mapped = platform::MappedFile::open(archive);
     if (!mapped) {
         return std::nullopt;
@@ -105,7 +110,7 @@ std::optional<fs::path> extractWhatsAppZip(const fs::path& archive, std::string_
     if (!isFile(chatFile)) {
         std::error_code error;
         fs::create_directories(destination.parent_path(), error);
-        if (error || !extractInto(*zip, destination, chatFile)) {
+        if (error || !extractInto(*zip, destination, chatFile, stop)) {
             return std::nullopt;
         }
     }

@@ -2,10 +2,12 @@
 // display paths of its members.
 #pragma once
 
+#include "platform/Stopped.h"
 #include "scanning/RecordStep.h"
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -17,9 +19,11 @@ std::filesystem::path archiveFolder(std::string_view fingerprint);
 
 // Extracts a WhatsApp archive into its temporary folder (only when the chat file is not there yet)
 // and returns the extracted chat file; none when the archive holds no readable WhatsApp chat.
-// Concurrent calls for the same archive, also from other processes, do not disturb each other.
+// Concurrent calls for the same archive, also from other processes, do not disturb each other. Throws
+// Stopped soon after a stop is requested, leaving no folder behind.
 std::optional<std::filesystem::path> extractWhatsAppZip(const std::filesystem::path& archive,
-                                                        std::string_view fingerprint);
+                                                        std::string_view fingerprint,
+                                                        const std::stop_token& stop = {});
 
 // The record step for members of an extracted archive: each member's display path is the archive's
 // display path, " › " and the member's file name.

@@ -3,14 +3,12 @@
 #include "model/Text.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Inflate.h"
+#include "platform/Jobs.h"
 #include "scanning/RecordStep.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace orvanta {
 
@@ -29,8 +27,7 @@ constexpr std::int64_t kMaxRatio = 1032;
 constexpr std::int64_t kRatioSlack = 64 * 1024;
 // Output piece of a streamed extraction.
 constexpr std::size_t kChunk = 1 << 20;
-// Threads that unpack entries at once, for archives with enough bytes to be worth them.
-constexpr std::size_t kMaxWorkers = 8;
+// Archives with fewer bytes are unpacked on the calling thread alone.
 constexpr std::int64_t kParallelBytes = 8 << 20;
 
 std::uint32_t u16(std::string_view data, std::int64_t offset) {
@@ -175,12 +172,11 @@ struct Job {
     std::string relative;
     std::optional<platform::ConfinedFolder::NewFile> file;
     std::exception_ptr error;
-    bool done = false;
 };
 
 } // namespace
 
-void ZipArchive::extract(const std::filesystem::path& destination) const {
+void ZipArchive::extract(const std::filesystem::path& destination, const std::stop_token& stop) const {
     const std::string root = Scanner::standardized(destination).string();
     const std::string prefix = root + "/";
     std::optional<platform::ConfinedFolder> folder; // outlives the jobs' files
@@ -198,17 +194,20 @@ void ZipArchive::extract(const std::filesystem::path& destination) const {
         if (!target.starts_with(prefix)) {
             continue;
         }
-        jobs.push_back({&entry, target.substr(prefix.size()), std::nullopt, nullptr, false});
+        jobs.push_back({&entry, target.substr(prefix.size()), std::nullopt, nullptr});
     }
     if (jobs.empty()) {
         return;
     }
     folder.emplace(root);
 
-    // Entries are unpacked on several threads, each into a hidden file of its own, and put in place
-    // one by one in directory order, so that the outcome is that of writing them in turn: a later
-    // entry replaces an earlier one, and the first failure leaves exactly the entries before it.
+    // Entries are unpacked each into a hidden file of its own and put in place one by one in directory
+    // order, so that the outcome is that of writing them in turn: a later entry replaces an earlier one,
+    // and the first failure leaves exactly the entries before it.
     const auto unpack = [&](Job& job) {
+        if (stop.stop_requested()) {
+            return;
+        }
         try {
             auto file = folder->create();
             unpackTo(*job.entry, file);
@@ -218,6 +217,7 @@ void ZipArchive::extract(const std::filesystem::path& destination) const {
         }
     };
     const auto commit = [&](Job& job) {
+        stopIfRequested(stop);
         const auto place = folder->place(job.relative); // folders first, as for one entry at a time
         if (job.error) {
             std::rethrow_exception(job.error);
@@ -229,70 +229,19 @@ void ZipArchive::extract(const std::filesystem::path& destination) const {
     for (const Job& job : jobs) {
         total += job.entry->method == 0 ? job.entry->compressedSize : job.entry->size;
     }
-    const std::size_t workers =
-        total < kParallelBytes ? 1
-                               : std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
-                                                        kMaxWorkers, jobs.size()});
-    if (workers <= 1) {
+    if (total < kParallelBytes || jobs.size() == 1) {
         for (Job& job : jobs) {
             unpack(job);
             commit(job);
         }
         return;
     }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;
-    std::size_t committed = 0;
-    bool stop = false;
-    const std::size_t window = 2 * workers; // hidden files waiting at most
-    std::vector<std::jthread> threads;
-    struct Stop {
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& stop;
-        ~Stop() {
-            {
-                const std::lock_guard lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
-        }
-    } stopWorkers{mutex, changed, stop}; // before the threads are joined, also when unwinding
-    for (std::size_t i = 0; i < workers; ++i) {
-        threads.emplace_back([&] {
-            while (true) {
-                std::size_t index;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock,
-                                 [&] { return stop || next >= jobs.size() || next < committed + window; });
-                    if (stop || next >= jobs.size()) {
-                        return;
-                    }
-                    index = next++;
-                }
-                unpack(jobs[index]);
-                {
-                    const std::lock_guard lock(mutex);
-                    jobs[index].done = true;
-                }
-                changed.notify_all();
-            }
-        });
-    }
-    for (std::size_t index = 0; index < jobs.size(); ++index) {
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return jobs[index].done; });
-        }
-        commit(jobs[index]);
-        {
-            const std::lock_guard lock(mutex);
-            committed = index + 1;
-        }
-        changed.notify_all();
+    // Larger archives are unpacked on the shared workers, in order, while this thread puts each entry in
+    // place as soon as it is ready (unpacking it here when no worker has begun it).
+    platform::Jobs unpacking(jobs.size(), [&](std::size_t i) { unpack(jobs[i]); });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        unpacking.finish(i);
+        commit(jobs[i]);
     }
 }
 

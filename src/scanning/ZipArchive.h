@@ -5,10 +5,12 @@
 #include "model/Records.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/MappedFile.h"
+#include "platform/Stopped.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +43,8 @@ public:
     // Writes every file entry below the destination, streaming each one in bounded pieces (several
     // entries at once, with the result of writing them in turn). Entries that would land outside the
     // destination are skipped; nothing is written through a symbolic link. Throws the first failure;
-    // the entries before it stay in place.
-    void extract(const std::filesystem::path& destination) const;
+    // the entries before it stay in place. Throws Stopped soon after a stop is requested.
+    void extract(const std::filesystem::path& destination, const std::stop_token& stop = {}) const;
 
 private:
     static std::vector<Entry> readDirectory(std::string_view data);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace orvanta {
 namespace {
@@ -114,11 +116,24 @@ bool headingOn(const test::PdfReading& pdf, int page, const std::string& heading
 }
 
 TEST(PDFExporterTest, StoppedMakeThrowsStopped) {
-    std::stop_source stop;
-    stop.request_stop();
+    std::stop_source stopped;
+    stopped.request_stop();
     EXPECT_THROW(PDFExporter::make(test::inputOf({item(ItemKind::message, utc(2024, 3, 5), "Ann", "Hi")}),
-                                   stop.get_token()),
+                                   stopped.get_token()),
                  Stopped);
+
+    // Asked to stop while it lays out a long selection.
+    std::vector<Evidence> items;
+    for (int i = 0; i < 4000; ++i) {
+        items.push_back(item(ItemKind::message, utc(2024, 3, 1) + 600.0 * i, i % 2 ? "Ann" : "Bo",
+                             "Message number " + std::to_string(i), "chat", i + 1));
+    }
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.request_stop();
+    });
+    EXPECT_THROW(PDFExporter::make(test::inputOf(items), stop.get_token()), Stopped);
 }
 
 TEST(PDFExporterTest, MakesTheWholeDocument) {

@@ -133,5 +133,4 @@ TEST(TextRecognition, BlankAndUnreadablePictures) {
     EXPECT_FALSE(recognizer.recognize(notPicture));
     EXPECT_FALSE(recognizer.recognize(folder / "missing.png"));
     EXPECT_FALSE(recognizer.recognize(nullptr, 10, 10, 10));
-    EXPECT_NO_THROW(warmUpTextRecognition());
 }

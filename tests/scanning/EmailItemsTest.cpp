@@ -21,4 +21,7 @@ TEST(EmailItems, PositionsCountEveryMessage) {
     EXPECT_EQ(items[1].fileID, file.sha256);
     EXPECT_EQ(items[1].kind, ItemKind::email);
     EXPECT_TRUE(emailItems("", file).empty());
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(emailItems(mbox, file, stop.get_token()), Stopped);
 }

@@ -1,6 +1,7 @@
+#include "scanning/ImageInfo.h"
+
 #include "TestMedia.h"
 #include "TestSupport.h"
-#include "scanning/ImageInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 using namespace orvanta;
 namespace fs = std::filesystem;
@@ -120,8 +122,23 @@ TEST_F(ScanTest, StoppedScanThrowsStopped) {
     for (int i = 0; i < 20; ++i) {
         write("notes " + std::to_string(i) + ".txt", "Shopping list " + std::to_string(i));
     }
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(Scanner::scan(materials, DateOrder::automatic, "UTC", false, stopped.get_token()), Stopped);
+
+    // Asked to stop while it reads a mailbox of many messages.
+    std::string mailbox;
+    for (int i = 0; i < 400000; ++i) {
+        mailbox += "From ann@example.com Tue Mar  5 10:00:00 2024\nFrom: Ann <ann@example.com>\n"
+                   "Date: Tue, 5 Mar 2024 10:00:00 +0100\nSubject: Note " +
+                   std::to_string(i) + "\n\nSee you at the station.\n\n";
+    }
+    write("Mail/All.mbox", mailbox);
     std::stop_source stop;
-    stop.request_stop();
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.request_stop();
+    });
     EXPECT_THROW(Scanner::scan(materials, DateOrder::automatic, "UTC", false, stop.get_token()), Stopped);
 }
 

@@ -1,7 +1,8 @@
+#include "scanning/VideoInfo.h"
+
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "platform/Sha256.h"
-#include "scanning/VideoInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -142,6 +142,20 @@ TEST(WhatsAppArchive, ChatEntryChoice) {
     EXPECT_EQ(extractWhatsAppZip(scratch.materials / "missing.zip", std::string(64, 'f')), std::nullopt);
 }
 
+TEST(WhatsAppArchive, StoppedExtractionLeavesNoFolder) {
+    Scratch scratch;
+    const fs::path archive = scratch.write("chat.zip", zipArchive({{"_chat.txt", kChat, 8}}));
+    const std::string fingerprint(64, 'c');
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(extractWhatsAppZip(archive, fingerprint, stop.get_token()), Stopped);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(archiveFolder(fingerprint).parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{fingerprint.substr(0, 16) + ".lock"});
+}
+
 TEST(WhatsAppArchive, ExtractsAgainOnlyWithoutTheChatFile) {
     Scratch scratch;
     const fs::path archive =

@@ -269,4 +269,11 @@ TEST(ZipArchive, ManyEntriesKeepTheOrderOfWriting) {
     EXPECT_EQ(filesBelow(second), expected);
     // The last same.txt before the failure is entry 34 (large).
     EXPECT_TRUE(test::readFile(second / "same.txt") == std::string(400000, char('a' + 34 % 26)));
+
+    // A stopped extraction puts nothing in place.
+    std::stop_source stop;
+    stop.request_stop();
+    const fs::path third = scratch.path() / "third";
+    EXPECT_THROW(ZipArchive(zipArchive(members)).extract(third, stop.get_token()), Stopped);
+    EXPECT_TRUE(filesBelow(third).empty());
 }
