@@ -174,6 +174,15 @@ TEST_F(StateTest, BookmarkOfADeletedFolderKeepsTheStartScreenAndTheValue) {
     EXPECT_EQ(stored(AppModel::kBookmarkKey), QByteArray::fromStdString(folder.native()));
 }
 
+TEST_F(StateTest, LaunchArgumentOpensItsFolderWithoutStoringIt) {
+    const QString folder = scratch.path();
+    auto model = makeModel(fakeCalls(), {"-materialsFolderBookmark", folder});
+    ASSERT_TRUE(wait(model->start()));
+    EXPECT_EQ(model->phase(), AppModel::Phase::ready);
+    EXPECT_EQ(model->folder(), fs::path(folder.toStdString()));
+    EXPECT_FALSE(stored(AppModel::kBookmarkKey));
+}
+
 TEST_F(StateTest, FieldsNotifyOnlyRealChanges) {
     auto model = makeModel();
     QSignalSpy items(model.get(), &AppModel::showingItemsChanged);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,9 @@ struct ModelFixture : ::testing::Test {
     std::mutex seenMutex;
     std::vector<DateOrder> scanOrders;
     std::vector<ExportInput> rendered;
+
+    // Work a test's model left running still calls into this fixture: let it end first.
+    ~ModelFixture() override { QThreadPool::globalInstance()->waitForDone(); }
 
     QString defaultsFile() const { return scratch.filePath("defaults.ini"); }
 
