@@ -57,7 +57,7 @@ TEST_F(StateTest, TitleChangeIsStoredRecomputedAndPreviewedWithoutRescan) {
     EXPECT_EQ(Settings::decode(stored(AppModel::kSettingsKey)->toStdString())->title, "A new title");
     ASSERT_TRUE(waitUntil([&] { return previewSpy.count() == 1; }));
     EXPECT_EQ(renders, rendersBefore + 1);
-    EXPECT_EQ(rendered.back().settings.title, "A new title");
+    EXPECT_EQ(lastRendered().settings.title, "A new title");
     EXPECT_EQ(selectedSpy.count(), 0);
     EXPECT_EQ(scans, scansBefore);
 }

@@ -161,6 +161,20 @@ struct ModelFixture : ::testing::Test {
     // Work a test's model left running still calls into this fixture: let it end first.
     ~ModelFixture() override { QThreadPool::globalInstance()->waitForDone(); }
 
+    // What the last render was given (renders run on other threads).
+    ExportInput lastRendered() {
+        std::lock_guard lock(seenMutex);
+        return rendered.empty() ? ExportInput{} : rendered.back();
+    }
+    std::vector<std::size_t> renderedSizes() {
+        std::lock_guard lock(seenMutex);
+        std::vector<std::size_t> sizes;
+        for (const ExportInput& input : rendered) {
+            sizes.push_back(input.items.size());
+        }
+        return sizes;
+    }
+
     QString defaultsFile() const { return scratch.filePath("defaults.ini"); }
 
     std::shared_ptr<Defaults> defaults(QStringList arguments = {}) const {

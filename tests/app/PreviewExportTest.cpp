@@ -76,7 +76,7 @@ TEST_F(PreviewExportTest, ThreeQuickChangesGiveOneRenderOfTheLastState) {
         Settings next = model->settings();
         next.title = title;
         model->setSettings(next);
-        spin(60);
+        spin(20);
     }
     ASSERT_TRUE(waitUntil([&] { return rendering.count() == 2; }));
     spin(300);
@@ -137,14 +137,18 @@ TEST_F(PreviewExportTest, PreviewHoldsTheFirst250Items) {
                                      {item(ItemKind::message, utc(2024, 1, 1) + i * 60.0, "Anna", id, 1)}));
         }
         scanned = scanOf(sources);
-        rendered.clear();
+        {
+            std::lock_guard lock(seenMutex);
+            rendered.clear();
+        }
         auto model = exportModel([](Settings& s) { s.messagesPerMonth = 0; });
         ASSERT_TRUE(waitUntil([&] { return model->previewPDF().has_value(); }));
         ASSERT_EQ(model->selected().size(), static_cast<std::size_t>(count));
         EXPECT_EQ(model->previewTruncated(), count > 250);
-        EXPECT_EQ(rendered.back().items.size(), 250u);
-        EXPECT_EQ(rendered.back().conversationCount, 250);
-        EXPECT_EQ(rendered.back().items.back().id(), model->selected()[249].id());
+        const ExportInput input = lastRendered();
+        EXPECT_EQ(input.items.size(), 250u);
+        EXPECT_EQ(input.conversationCount, 250);
+        EXPECT_EQ(input.items.back().id(), model->selected()[249].id());
     }
 }
 
@@ -195,7 +199,11 @@ TEST_F(PreviewExportTest, SingleFileNames) {
 }
 
 TEST_F(PreviewExportTest, SingleFileIsWrittenAtomicallyOverAnOldOneAndRevealed) {
-    auto model = exportModel([](Settings& s) { s.title = "Ours"; });
+    scanned = scanOf({chat("chat", 300)});
+    auto model = exportModel([](Settings& s) {
+        s.title = "Ours";
+        s.messagesPerMonth = 0;
+    });
     const fs::path file = folder("out") / "Ours.pdf";
     std::ofstream(file) << "an older, longer file that is replaced";
     QSignalSpy exporting(model.get(), &AppModel::isExportingChanged);
@@ -207,8 +215,10 @@ TEST_F(PreviewExportTest, SingleFileIsWrittenAtomicallyOverAnOldOneAndRevealed) 
     EXPECT_EQ(revealer->revealed[0], std::vector<fs::path>{file});
     EXPECT_EQ(exporting.count(), 2);
     EXPECT_FALSE(model->errorMessage());
-    // All items, not the preview's 250.
-    EXPECT_EQ(rendered.back().items.size(), model->selected().size());
+    // All 300 items, not the preview's 250.
+    EXPECT_EQ(model->selected().size(), 300u);
+    const std::vector<std::size_t> sizes = renderedSizes();
+    EXPECT_NE(std::ranges::find(sizes, 300u), sizes.end());
 }
 
 TEST_F(PreviewExportTest, SingleFileWriteFailureIsTheMessage) {

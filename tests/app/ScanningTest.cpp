@@ -51,7 +51,7 @@ struct ScanningTest : ModelFixture {
 };
 
 TEST_F(ScanningTest, FirstScanReadsScreenshotsInTheBackgroundWithProgress) {
-    readingPause = 150;
+    readingPause = 250;
     auto model = makeModel(readingCalls());
     QSignalSpy phase(model.get(), &AppModel::phaseChanged);
     std::vector<std::int64_t> reports;
@@ -68,7 +68,7 @@ TEST_F(ScanningTest, FirstScanReadsScreenshotsInTheBackgroundWithProgress) {
     ASSERT_TRUE(wait(opened));
     EXPECT_FALSE(model->isReadingScreenshots());
     EXPECT_EQ(reports, (std::vector<std::int64_t>{1, 2, 3}));
-    // A pass of 0.45 s outlasts the 0.4 s of the sheet's delay: shown, then closed.
+    // A pass of 0.75 s outlasts the 0.4 s of the sheet's delay: shown, then closed.
     EXPECT_EQ(sheet.count(), 2);
     EXPECT_FALSE(model->showingReadingProgress());
     EXPECT_EQ(model->scan()->sources[1].items[0].text, "read text");
@@ -126,8 +126,7 @@ TEST_F(ScanningTest, ClosingTheFolderDuringThePassResetsTheFlagsAndKeepsNoScan) 
     QSignalSpy selected(model.get(), &AppModel::selectedChanged);
     QFuture<void> opened = model->open(scratch.path().toStdString());
     ASSERT_TRUE(waitUntil([&] { return readingGate.reached(); }));
-    spin(450);
-    EXPECT_TRUE(model->showingReadingProgress());
+    EXPECT_TRUE(waitUntil([&] { return model->showingReadingProgress(); }));
     const int selectedBefore = static_cast<int>(selected.count());
     readingGate.open();
     ASSERT_TRUE(wait(opened));
