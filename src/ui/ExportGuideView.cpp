@@ -3,6 +3,7 @@
 #include "ui/GuideIcon.h"
 #include "ui/Look.h"
 #include "ui/RoundedPanel.h"
+#include "ui/SheetDialog.h"
 #include "ui/SymbolView.h"
 
 #include <QFrame>
@@ -137,6 +138,12 @@ ExportGuideView::ExportGuideView(std::function<void()> dismiss, QWidget* parent)
     connect(topics_, &QListWidget::itemSelectionChanged, this, &ExportGuideView::followSelection);
     topics_->setCurrentRow(0);
     followSelection();
+}
+
+QWidget* ExportGuideView::inSheet(AppModel&, SheetDialog& sheet) {
+    auto* guide = new ExportGuideView([&sheet] { sheet.accept(); });
+    sheet.setWindowTitle(guide->windowTitle());
+    return guide;
 }
 
 QSize ExportGuideView::sizeHint() const {

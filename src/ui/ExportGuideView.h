@@ -15,6 +15,9 @@ class QStackedWidget;
 
 namespace orvanta {
 
+class AppModel;
+class SheetDialog;
+
 class ExportGuideView : public QWidget {
     Q_OBJECT
 
@@ -25,6 +28,8 @@ public:
     static constexpr int kPageMaximumWidth = 620;
 
     explicit ExportGuideView(std::function<void()> dismiss, QWidget* parent = nullptr);
+    // The guide as the content of its sheet, which Done closes.
+    static QWidget* inSheet(AppModel& model, SheetDialog& sheet);
 
     QSize sizeHint() const override;
 

@@ -4,6 +4,7 @@
 #include "app/ItemListModel.h"
 #include "ui/ItemRow.h"
 #include "ui/Look.h"
+#include "ui/SheetDialog.h"
 #include "ui/Thumbnails.h"
 
 #include <QFrame>
@@ -117,6 +118,13 @@ bool ItemPicker::eventFilter(QObject* watched, QEvent* event) {
         list_->viewport()->update();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* ItemPicker::inSheet(AppModel& model, SheetDialog& sheet) {
+    auto* picker = new ItemPicker(&model, [&sheet] { sheet.accept(); });
+    sheet.setWindowTitle(picker->windowTitle());
+    sheet.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    return picker;
 }
 
 void ItemPicker::followSelection() {

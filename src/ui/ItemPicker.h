@@ -16,6 +16,7 @@ namespace orvanta {
 class AppModel;
 class ItemListModel;
 class ItemRow;
+class SheetDialog;
 
 class ItemPicker : public QWidget {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     static constexpr int kHeight = 620;
 
     ItemPicker(AppModel* model, std::function<void()> dismiss, QWidget* parent = nullptr);
+    // The picker as the content of its sheet, which it sizes to itself and which Done closes.
+    static QWidget* inSheet(AppModel& model, SheetDialog& sheet);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -102,23 +102,13 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     // The two sheets, bound to their flags.
     items_ = new SheetDialog(
         model_, &AppModel::showingItems, &AppModel::setShowingItems, &AppModel::showingItemsChanged,
-        [](AppModel& model, SheetDialog& sheet) -> QWidget* {
-            auto* picker = new ItemPicker(&model, [&sheet] { sheet.accept(); });
-            sheet.setWindowTitle(picker->windowTitle());
-            sheet.layout()->setSizeConstraint(QLayout::SetFixedSize);
-            return picker;
-        },
+        &ItemPicker::inSheet,
         this);
     items_->setObjectName("itemsSheet");
     reading_ = new SheetDialog(
         model_, &AppModel::showingReadingProgress, &AppModel::setShowingReadingProgress,
         &AppModel::showingReadingProgressChanged,
-        [](AppModel& model, SheetDialog& sheet) -> QWidget* {
-            auto* progress = new ReadingProgressView(&model, [&sheet] { sheet.accept(); });
-            sheet.setWindowTitle(progress->windowTitle());
-            sheet.layout()->setSizeConstraint(QLayout::SetFixedSize);
-            return progress;
-        },
+        &ReadingProgressView::inSheet,
         this);
     reading_->setObjectName("readingSheet");
 

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "ui/ComputerTexts.h"
 #include "ui/Look.h"
+#include "ui/SheetDialog.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -100,6 +101,13 @@ ReadingProgressView::ReadingProgressView(AppModel* model, std::function<void()> 
     followProgress();
     // 420 wide; as tall as the wrapped explanation needs.
     setFixedSize(kWidth, column->totalHeightForWidth(kWidth));
+}
+
+QWidget* ReadingProgressView::inSheet(AppModel& model, SheetDialog& sheet) {
+    auto* progress = new ReadingProgressView(&model, [&sheet] { sheet.accept(); });
+    sheet.setWindowTitle(progress->windowTitle());
+    sheet.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    return progress;
 }
 
 QString ReadingProgressView::countText(std::int64_t read, std::int64_t total) {

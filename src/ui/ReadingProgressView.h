@@ -14,6 +14,7 @@ class QPushButton;
 namespace orvanta {
 
 class AppModel;
+class SheetDialog;
 
 class ReadingProgressView : public QWidget {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     static constexpr int kSteps = 10000;
 
     ReadingProgressView(AppModel* model, std::function<void()> dismiss, QWidget* parent = nullptr);
+    // The view as the content of its sheet, which it sizes to itself and which its button closes.
+    static QWidget* inSheet(AppModel& model, SheetDialog& sheet);
 
     // "%lld of %lld screenshots read".
     static QString countText(std::int64_t read, std::int64_t total);

@@ -40,11 +40,7 @@ RootView::RootView(AppModel& model, QWidget* parent) : QStackedWidget(parent), m
     setObjectName("rootView");
     guide_ = new SheetDialog(
         model_, &AppModel::showingGuide, &AppModel::setShowingGuide, &AppModel::showingGuideChanged,
-        [](AppModel&, SheetDialog& sheet) -> QWidget* {
-            auto* guide = new ExportGuideView([&sheet] { sheet.accept(); });
-            sheet.setWindowTitle(guide->windowTitle());
-            return guide;
-        },
+        &ExportGuideView::inSheet,
         this);
     guide_->setObjectName("guideSheet");
     connect(&model_, &AppModel::phaseChanged, this, &RootView::followPhase);

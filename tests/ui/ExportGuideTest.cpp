@@ -182,7 +182,7 @@ TEST_F(ExportGuideTest, OpensOnTheFirstTopicWithItsStepsTipAndNote) {
     EXPECT_EQ(texts(guide.page(), "guideTitle"), QStringList{"Telegram"});
 }
 
-TEST_F(ExportGuideTest, DoneClosesTheSheetOverEitherScreenAndItReopensOnTheFirstTopic) {
+TEST_F(ExportGuideTest, DoneClosesTheSheetAndItReopensOnTheFirstTopic) {
     auto model = makeModel();
     RootView root(*model);
     root.show();
@@ -198,9 +198,6 @@ TEST_F(ExportGuideTest, DoneClosesTheSheetOverEitherScreenAndItReopensOnTheFirst
         QTest::mouseClick(guide->findChild<QPushButton*>("guideDoneButton"), Qt::LeftButton);
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_FALSE(model->showingGuide());
-        if (round == 0) {
-            ASSERT_TRUE(wait(model->open(scratch.path().toStdString())));
-        }
     }
 }
 

@@ -4,7 +4,6 @@
 #include "app/ModelFixture.h"
 #include "ui/ItemPicker.h"
 #include "ui/ItemRow.h"
-#include "ui/MainView.h"
 #include "ui/SheetDialog.h"
 #include "ui/Thumbnails.h"
 
@@ -35,16 +34,18 @@ struct ItemPickerTest : ModelFixture {
         return file;
     }
 
-    // The main window with the hand-pick sheet open in front of it.
-    std::unique_ptr<MainView> window;
+    // A window with the hand-pick sheet, as the main window holds it, open in front of it.
+    std::unique_ptr<QWidget> window;
     SheetDialog* sheet = nullptr;
 
     ItemPicker* shownPicker(AppModel& model) {
-        window = std::make_unique<MainView>(model);
+        window = std::make_unique<QWidget>();
+        window->resize(800, 700);
+        sheet = new SheetDialog(model, &AppModel::showingItems, &AppModel::setShowingItems,
+                                &AppModel::showingItemsChanged, &ItemPicker::inSheet, window.get());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         model.setShowingItems(true);
-        sheet = window->findChild<SheetDialog*>("itemsSheet");
         EXPECT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
         auto* picker = qobject_cast<ItemPicker*>(sheet->content());
         EXPECT_NE(picker, nullptr);

@@ -2,7 +2,6 @@
 // "Continue in Background" closing the sheet while the reading goes on.
 #include "app/ModelFixture.h"
 #include "ui/ComputerTexts.h"
-#include "ui/MainView.h"
 #include "ui/ReadingProgressView.h"
 #include "ui/SheetDialog.h"
 
@@ -41,6 +40,14 @@ struct ReadingProgressViewTest : ModelFixture {
         scanned = scanOf({source("screenshots", SourceKind::screenshots, shots)});
     }
 
+    // The reading-progress sheet, as the main window holds it, over the window.
+    static SheetDialog* sheetOver(QWidget& window, AppModel& model) {
+        auto* sheet = new SheetDialog(model, &AppModel::showingReadingProgress, &AppModel::setShowingReadingProgress,
+                                      &AppModel::showingReadingProgressChanged, &ReadingProgressView::inSheet, &window);
+        window.show();
+        return sheet;
+    }
+
     // A pass that reads one screenshot, then waits for the test.
     CoreCalls heldReading() {
         CoreCalls calls = fakeCalls();
@@ -58,9 +65,8 @@ TEST_F(ReadingProgressViewTest, FollowsThePassAndContinuesInTheBackground) {
     QFuture<void> opened = model->open(scratch.path().toStdString());
     ASSERT_TRUE(waitUntil([&] { return model->showingReadingProgress() && model->screenshotsRead() == 1; }));
 
-    MainView window(*model);
-    window.show();
-    auto* sheet = window.findChild<SheetDialog*>("readingSheet");
+    QWidget window;
+    auto* sheet = sheetOver(window, *model);
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     auto& view = *qobject_cast<ReadingProgressView*>(sheet->content());
@@ -93,9 +99,8 @@ TEST_F(ReadingProgressViewTest, TheEndOfThePassClosesTheSheet) {
     auto model = makeModel(heldReading());
     QFuture<void> opened = model->open(scratch.path().toStdString());
     ASSERT_TRUE(waitUntil([&] { return model->showingReadingProgress(); }));
-    MainView window(*model);
-    window.show();
-    auto* sheet = window.findChild<SheetDialog*>("readingSheet");
+    QWidget window;
+    auto* sheet = sheetOver(window, *model);
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return model->screenshotsRead() == 4; }));
