@@ -53,11 +53,12 @@ struct ViewFixture : ModelFixture {
         return model;
     }
 
-    // Shows the widget at that size and lets it lay itself out.
+    // Shows the widget at that size as the active window and lets it lay itself out.
     static void show(QWidget& widget, QSize size) {
         widget.resize(size);
         widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
         QCoreApplication::processEvents();
     }
 };
