@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -22,6 +23,11 @@ PDFPreview::~PDFPreview() {
     // The document tells the view when it closes: let it go while the view is whole.
     setDocument(nullptr);
     delete shown_;
+    // Qt PDF's renderer never deletes the thread it draws pages on; one per view would pile up as
+    // previews come and go. Going back to drawing on the caller's thread ends and deletes it.
+    for (QPdfPageRenderer* renderer : findChildren<QPdfPageRenderer*>()) {
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+    }
 }
 
 std::optional<int> PDFPreview::currentPage() const {

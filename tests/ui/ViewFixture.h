@@ -53,6 +53,9 @@ struct ViewFixture : ModelFixture {
         return model;
     }
 
+    // Objects that views let go of later (deleteLater) go before the test ends.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     // Shows the widget at that size as the active window and lets it lay itself out.
     static void show(QWidget& widget, QSize size) {
         widget.resize(size);
