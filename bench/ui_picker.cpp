@@ -1,8 +1,9 @@
 // The hand-pick sheet with 20,000 candidates, 2,000 of them photos: the time from setting the sheet's
 // flag to its first complete paint, then frames of a scroll through the whole list (each frame one step
 // of the scroll bar and a synchronous repaint of the list), first while the thumbnails are being made,
-// then again once they are all cached. Targets: the sheet shown within 200 ms; no frame of the cached
-// scroll slower than 16 ms on the GUI thread.
+// then again once they are all cached. A frame is timed on the clock and on the GUI thread's own CPU
+// clock (which other processes of a busy machine do not stretch). Targets: the sheet shown within
+// 200 ms; no frame of the cached scroll slower than 16 ms on the GUI thread.
 // Usage: bench_ui_picker [folder for the generated photos, kept between runs]
 #include "app/AppModel.h"
 #include "app/Defaults.h"
@@ -24,6 +25,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -127,8 +129,16 @@ ScanResult scanOf(const std::vector<QString>& pictures) {
     return scan;
 }
 
+// The calling thread's CPU time in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct Frames {
     std::vector<double> milliseconds;
+    std::vector<double> threadTime;
     double max() const { return milliseconds.empty() ? 0 : *std::ranges::max_element(milliseconds); }
     double percentile(double p) const {
         if (milliseconds.empty()) {
@@ -138,6 +148,7 @@ struct Frames {
         std::ranges::sort(sorted);
         return sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size())))];
     }
+    double maxThread() const { return threadTime.empty() ? 0 : *std::ranges::max_element(threadTime); }
     double mean() const {
         double sum = 0;
         for (double value : milliseconds) {
@@ -155,9 +166,11 @@ Frames scroll(QListView& list, bool waitForThumbnails) {
     QElapsedTimer clock;
     for (int value = 0;; value += kStep) {
         clock.start();
+        const double cpu = threadMilliseconds();
         bar->setValue(std::min(value, bar->maximum()));
         list.viewport()->repaint();
         frames.milliseconds.push_back(double(clock.nsecsElapsed()) / 1e6);
+        frames.threadTime.push_back(threadMilliseconds() - cpu);
         // The thumbnails of the rows just shown come back between frames.
         QCoreApplication::processEvents();
         while (waitForThumbnails && Thumbnails::shared()->busy()) {
@@ -171,8 +184,9 @@ Frames scroll(QListView& list, bool waitForThumbnails) {
 }
 
 void report(const char* name, const Frames& frames) {
-    std::printf("%-38s %6zu frames  mean %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", name, frames.milliseconds.size(),
-                frames.mean(), frames.percentile(0.99), frames.max());
+    std::printf("%-34s %5zu frames  mean %5.2f ms  p99 %5.2f ms  max %5.2f ms  (GUI thread CPU max %5.2f ms)\n",
+                name, frames.milliseconds.size(), frames.mean(), frames.percentile(0.99), frames.max(),
+                frames.maxThread());
 }
 
 } // namespace
@@ -229,7 +243,8 @@ int main(int argc, char** argv) {
     const Frames cached = scroll(*picker->list(), false);
     report("scroll while thumbnails are made", loading);
     report("scroll with thumbnails cached", cached);
-    std::printf("cached scroll: slowest frame %.2f ms   (target 16 ms)\n", cached.max());
+    std::printf("cached scroll: slowest frame %.2f ms, %.2f ms of GUI thread CPU   (target 16 ms)\n", cached.max(),
+                cached.maxThread());
 
     // Reopening: the thumbnails are kept for the process.
     model.setShowingItems(false);

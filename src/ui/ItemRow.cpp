@@ -32,6 +32,8 @@ constexpr int kMeasuredLength = 400;
 constexpr char16_t kSimpleCharacters = 0x300;
 // A sum of advances this close to the width is measured exactly (kerning moves it a little).
 constexpr qreal kEstimateMargin = 0.08;
+// Rows whose cut lines are kept: a few screens' worth.
+constexpr int kKeptRows = 400;
 
 bool isMonth(const QModelIndex& index) {
     return index.data(ItemListModel::RowKindRole).value<ItemListModel::RowKind>() == ItemListModel::RowKind::month;
@@ -48,60 +50,56 @@ qreal ratioOf(const QStyleOptionViewItem& option) {
     return option.widget ? option.widget->devicePixelRatioF() : qApp->devicePixelRatio();
 }
 
-// The text on at most `maxLines` lines of `width`, the last one cut off with an ellipsis when more
-// follows; line breaks in the text are kept.
-void drawLines(QPainter* painter, const QString& text, const QFont& font, const QRect& rect, int maxLines) {
+// The text broken into at most `maxLines` lines of `width`, the last one cut off with an ellipsis when
+// more follows; line breaks in the text are kept.
+QStringList breakLines(const QString& text, const QFont& font, int width, int maxLines) {
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(shown, font, painter->device());
+    QTextLayout layout(shown, font);
     QTextOption wrapping;
     wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(wrapping);
-    const QFontMetricsF metrics(font, painter->device());
+    QStringList lines;
     layout.beginLayout();
-    qreal y = 0;
-    int drawnLines = 0;
-    int lastStart = 0;
-    bool more = false;
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
-        if (drawnLines == maxLines) {
-            more = true;
-            break;
+        line.setLineWidth(width);
+        const QString piece = shown.mid(line.textStart(), line.textLength());
+        if (lines.size() + 1 < maxLines || line.textStart() + line.textLength() >= shown.size()) {
+            lines << QString(piece).remove(QChar::LineSeparator);
+            if (lines.size() == maxLines) {
+                break;
+            }
+            continue;
         }
-        line.setLineWidth(rect.width());
-        line.setPosition(QPointF(0, y));
-        y += metrics.lineSpacing();
-        lastStart = line.textStart();
-        ++drawnLines;
+        // The last line up to its own line break, with an ellipsis as more follows.
+        QString rest = shown.mid(line.textStart());
+        const qsizetype lineBreak = rest.indexOf(QChar::LineSeparator);
+        if (lineBreak >= 0) {
+            rest = rest.left(lineBreak) + QChar(0x2026);
+        }
+        lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        break;
     }
     layout.endLayout();
-    if (!more) {
-        layout.draw(painter, rect.topLeft());
-        return;
-    }
-    for (int i = 0; i + 1 < layout.lineCount() && i + 1 < maxLines; ++i) {
-        layout.lineAt(i).draw(painter, rect.topLeft());
-    }
-    // The last line up to its own line break, with an ellipsis when more follows.
-    QString rest = shown.mid(lastStart);
-    const qsizetype lineBreak = rest.indexOf(QChar::LineSeparator);
-    if (lineBreak >= 0) {
-        rest = rest.left(lineBreak) + QChar(0x2026);
-    }
-    const QString cut = metrics.elidedText(rest, Qt::ElideRight, rect.width());
-    painter->setFont(font);
-    painter->drawText(QPointF(rect.left(), rect.top() + (drawnLines - 1) * metrics.lineSpacing() + metrics.ascent()),
-                      cut);
+    return lines;
+}
+
+QStaticText prepared(const QString& text, const QFont& font) {
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
 }
 
 } // namespace
 
 ItemRow::ItemRow(QAbstractItemModel* model, Thumbnails* thumbnails, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model), thumbnails_(thumbnails) {
+    : QStyledItemDelegate(parent), model_(model), thumbnails_(thumbnails), lines_(kKeptRows) {
     connect(model_, &QAbstractItemModel::modelReset, this, &ItemRow::forgetHeights);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &ItemRow::forgetHeights);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ItemRow::forgetHeights);
@@ -117,6 +115,24 @@ ItemRow::ItemRow(QAbstractItemModel* model, Thumbnails* thumbnails, QObject* par
 
 void ItemRow::forgetHeights() {
     heights_.clear();
+    lines_.clear();
+}
+
+const ItemRow::Lines& ItemRow::lines(const QModelIndex& index, int width) const {
+    if (const Lines* kept = lines_.object(index.row()); kept != nullptr && kept->width == width) {
+        return *kept;
+    }
+    const Measures& measured = measures();
+    auto* made = new Lines;
+    made->width = width;
+    made->title = prepared(QFontMetricsF(measured.title).elidedText(index.data().toString(), Qt::ElideRight, width),
+                           measured.title);
+    for (const QString& line :
+         breakLines(index.data(ItemListModel::TextRole).toString(), measured.text, width, kMaxTextLines)) {
+        made->text.push_back(prepared(line, measured.text));
+    }
+    lines_.insert(index.row(), made);
+    return *lines_.object(index.row());
 }
 
 int ItemRow::thumbnailSide(qreal ratio) const {
@@ -301,15 +317,19 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
         }
     }
 
-    const QFont& title = measures().title;
-    painter->setFont(title);
+    const Measures& measured = measures();
+    const Lines& shown = lines(index, parts.title.width());
+    painter->setFont(measured.title);
     painter->setPen(palette.color(QPalette::Text));
-    painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+    painter->drawStaticText(parts.title.topLeft(), shown.title);
     if (!parts.text.isEmpty()) {
+        painter->setFont(measured.text);
         painter->setPen(palette.color(QPalette::PlaceholderText));
-        drawLines(painter, index.data(ItemListModel::TextRole).toString(), measures().text, parts.text,
-                  kMaxTextLines);
+        // No more lines than the row was measured for.
+        const std::size_t count = std::min(shown.text.size(), std::size_t(parts.textLines));
+        for (std::size_t i = 0; i < count; ++i) {
+            painter->drawStaticText(parts.text.left(), parts.text.top() + int(i) * measured.lineHeight, shown.text[i]);
+        }
     }
     painter->restore();
 }

@@ -3,6 +3,8 @@
 // Row heights are measured once per row and width and kept until the row's text changes.
 #pragma once
 
+#include <QCache>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -62,7 +64,14 @@ private:
         std::vector<qreal> advances;
         qreal widest = 0;
     };
+    // A row's title and second lines as cut to the width, ready to draw.
+    struct Lines {
+        int width = -1;
+        QStaticText title;
+        std::vector<QStaticText> text;
+    };
     const Measures& measures() const;
+    const Lines& lines(const QModelIndex& index, int width) const;
     void forgetHeights();
     int textLines(const QString& text, int width) const;
     bool hasThumbnail(const QModelIndex& index, qreal ratio) const;
@@ -72,6 +81,8 @@ private:
     Thumbnails* thumbnails_;
     mutable std::optional<Measures> measures_;
     mutable std::vector<int> heights_; // 0: not measured
+    // The rows drawn lately.
+    mutable QCache<int, Lines> lines_;
     mutable int heightsWidth_ = -1;
 };
 
