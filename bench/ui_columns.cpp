@@ -129,16 +129,30 @@ ScanResult generate() {
     return scan;
 }
 
+// This thread's processor time: what a frame costs without the waits a loaded machine adds.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+struct Frames {
+    Times wall;
+    Times processor;
+};
+
 // Scrolls from top to bottom in steps, painting each frame at once; the time of each frame.
-Times scrollThrough(QAbstractScrollArea& view, int step) {
-    Times frames;
+Frames scrollThrough(QAbstractScrollArea& view, int step) {
+    Frames frames;
     QScrollBar* bar = view.verticalScrollBar();
     bar->setValue(0);
     while (bar->value() < bar->maximum()) {
         const auto start = Clock::now();
+        const double cpu = threadMs();
         bar->setValue(bar->value() + step);
         view.viewport()->repaint();
-        frames.ms.push_back(msSince(start));
+        frames.processor.ms.push_back(threadMs() - cpu);
+        frames.wall.ms.push_back(msSince(start));
     }
     return frames;
 }
@@ -197,8 +211,8 @@ void sidebar(const QString& scratch) {
         return count;
     }();
 
-    Times wheel = scrollThrough(list, kWheelStep);
-    Times pages = scrollThrough(list, list.verticalScrollBar()->pageStep());
+    Frames wheel = scrollThrough(list, kWheelStep);
+    Frames pages = scrollThrough(list, list.verticalScrollBar()->pageStep());
 
     start = Clock::now();
     list.resize(250, 900);
@@ -206,7 +220,7 @@ void sidebar(const QString& scratch) {
     list.doItemsLayout();
     list.viewport()->repaint();
     const double narrower = msSince(start);
-    Times narrowWheel = scrollThrough(list, kWheelStep);
+    Frames narrowWheel = scrollThrough(list, kWheelStep);
 
     // The reference: the same rows as plain text in a default list.
     QStandardItemModel plain;
@@ -227,23 +241,24 @@ void sidebar(const QString& scratch) {
     reference.doItemsLayout();
     reference.viewport()->repaint();
     const double referenceShown = msSince(start);
-    Times referenceWheel = scrollThrough(reference, kWheelStep);
+    Frames referenceWheel = scrollThrough(reference, kWheelStep);
 
     std::printf("sidebar: %d sources, %d skipped files, %d rows when open; 280 x 900 pixels\n", kSources, kSkipped,
                 rows);
     std::printf("  scan result to first frame            %8.1f ms\n", shown);
     std::printf("  opening the not-used files            %8.1f ms\n", expanded);
     std::printf("  narrower by 30 pixels (every height)  %8.1f ms\n", narrower);
-    std::printf("  scrolling by %d px: %zu frames, median %.2f ms, max %.2f ms, whole list %.0f ms\n", kWheelStep,
-                wheel.ms.size(), wheel.median(), wheel.max(), wheel.total());
-    std::printf("  scrolling by a page: %zu frames, median %.2f ms, max %.2f ms\n", pages.ms.size(), pages.median(),
-                pages.max());
-    std::printf("  narrower, scrolling by %d px: median %.2f ms, max %.2f ms\n", kWheelStep, narrowWheel.median(),
-                narrowWheel.max());
-    std::printf("  reference, plain list of the same rows: shown %.1f ms; scrolling median %.2f ms, max %.2f ms\n",
-                referenceShown, referenceWheel.median(), referenceWheel.max());
-    std::printf("  = a wheel frame takes %.1f times the plain list's; target 16 ms a frame\n",
-                wheel.median() / std::max(0.001, referenceWheel.median()));
+    const auto frames = [](const char* what, Frames& f) {
+        std::printf("  %-34s %5zu frames, median %5.2f ms, max %5.2f ms; processor %5.2f ms median, %5.2f ms max\n",
+                    what, f.wall.ms.size(), f.wall.median(), f.wall.max(), f.processor.median(), f.processor.max());
+    };
+    frames("scrolling by 120 px:", wheel);
+    frames("scrolling by a page:", pages);
+    frames("narrower, scrolling by 120 px:", narrowWheel);
+    std::printf("  reference, plain list of the same rows: shown %.1f ms\n", referenceShown);
+    frames("reference, scrolling by 120 px:", referenceWheel);
+    std::printf("  = a wheel frame takes %.1f times the plain list's processor time; target 16 ms a frame\n",
+                wheel.processor.median() / std::max(0.001, referenceWheel.processor.median()));
 }
 
 // A document of the preview's 250 chat items, with a title that makes each rendering's bytes differ.
