@@ -69,6 +69,25 @@ ZoneScope::~ZoneScope() {
     icu::TimeZone::setDefault(*saved_);
 }
 
+EnvironmentScope::EnvironmentScope(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* saved = std::getenv(name)) {
+        saved_ = saved;
+    }
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+EnvironmentScope::~EnvironmentScope() {
+    if (saved_) {
+        setenv(name_.c_str(), saved_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
 ScratchFolder::ScratchFolder(const std::string& name) {
     std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {

@@ -1,6 +1,7 @@
 #include "platform/ConfinedFolder.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace orvanta::platform {
 
@@ -72,9 +74,8 @@ ConfinedFolder::NewFile ConfinedFolder::create() const {
     return file;
 }
 
-ConfinedFolder::Place ConfinedFolder::place(std::string_view relative) const {
-    Place place;
-    place.shown_ = root_ / std::filesystem::path(std::string(relative));
+int ConfinedFolder::openParent(std::string_view relative, bool make, std::string& last) const {
+    const std::filesystem::path shown = root_ / std::filesystem::path(std::string(relative));
     int current = ::dup(folder_);
     if (current < 0) {
         fail("Cannot open folder", root_, errno);
@@ -88,19 +89,18 @@ ConfinedFolder::Place ConfinedFolder::place(std::string_view relative) const {
         if (component.empty() || component == "." || component == ".." ||
             component.find('\0') != std::string::npos) {
             ::close(current);
-            fail("Invalid path", place.shown_, EINVAL);
+            fail("Invalid path", shown, EINVAL);
         }
         if (slash == std::string_view::npos) {
-            place.folder_ = current;
-            place.name_ = std::move(component);
-            return place;
+            last = std::move(component);
+            return current;
         }
         int next = openFolderAt(current, component);
-        if (next < 0 && errno == ENOENT) {
+        if (make && next < 0 && errno == ENOENT) {
             if (::mkdirat(current, component.c_str(), 0755) != 0 && errno != EEXIST) {
                 const int error = errno;
                 ::close(current);
-                fail("Cannot create folder", place.shown_, error);
+                fail("Cannot create folder", shown, error);
             }
             next = openFolderAt(current, component);
         }
@@ -108,12 +108,78 @@ ConfinedFolder::Place ConfinedFolder::place(std::string_view relative) const {
             // ELOOP for a symbolic link, ENOTDIR for a file.
             const int error = errno;
             ::close(current);
-            fail("Cannot create folder", place.shown_, error);
+            fail(make ? "Cannot create folder" : "Cannot open folder", shown, error);
         }
         ::close(current);
         current = next;
         start = slash + 1;
     }
+}
+
+ConfinedFolder::Place ConfinedFolder::place(std::string_view relative) const {
+    Place place;
+    place.shown_ = root_ / std::filesystem::path(std::string(relative));
+    place.folder_ = openParent(relative, true, place.name_);
+    return place;
+}
+
+namespace {
+
+// The entry and, for a folder, everything in it, each looked at as itself (a link is not followed).
+void removeEntry(int folder, const std::string& name, const std::filesystem::path& shown) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail("Cannot remove", shown, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(folder, name.c_str(), 0) != 0) {
+            fail("Cannot remove", shown, errno);
+        }
+        return;
+    }
+    const int inner = openFolderAt(folder, name);
+    if (inner < 0) {
+        fail("Cannot remove", shown, errno);
+    }
+    DIR* listing = ::fdopendir(inner);
+    if (!listing) {
+        const int error = errno;
+        ::close(inner);
+        fail("Cannot remove", shown, error);
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") {
+            names.emplace_back(entryName);
+        }
+    }
+    try {
+        for (const std::string& entryName : names) {
+            removeEntry(::dirfd(listing), entryName, shown / entryName);
+        }
+    } catch (...) {
+        ::closedir(listing);
+        throw;
+    }
+    ::closedir(listing);
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+        fail("Cannot remove", shown, errno);
+    }
+}
+
+} // namespace
+
+void ConfinedFolder::remove(std::string_view relative) const {
+    std::string name;
+    const int parent = openParent(relative, false, name);
+    try {
+        removeEntry(parent, name, root_ / std::filesystem::path(std::string(relative)));
+    } catch (...) {
+        ::close(parent);
+        throw;
+    }
+    ::close(parent);
 }
 
 void ConfinedFolder::put(NewFile& file, const Place& place) const {

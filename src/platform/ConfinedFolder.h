@@ -58,11 +58,20 @@ public:
     NewFile create() const;
     Place place(std::string_view relative) const;
 
+    // Removes whatever is at a relative path of plain components: a folder with everything in it.
+    // No symbolic link is followed on the way or inside; one found there is removed as a link. Throws
+    // std::filesystem::filesystem_error, also when nothing is there.
+    void remove(std::string_view relative) const;
+
     // Moves the written file to its place, replacing a file there, or a symbolic link without
     // touching what it points to. Throws std::filesystem::filesystem_error.
     void put(NewFile& file, const Place& place) const;
 
 private:
+    // The folder that holds the last component of the path, opened component by component; missing
+    // folders on the way are made when `make` is set.
+    int openParent(std::string_view relative, bool make, std::string& last) const;
+
     std::filesystem::path root_;
     int folder_ = -1;
 };

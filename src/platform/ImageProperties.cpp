@@ -8,6 +8,7 @@
 #include <vips/vips8>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace orvanta::platform {
 namespace {
@@ -186,6 +187,33 @@ std::optional<ImageProperties> readImageProperties(std::string_view bytes) {
     properties.pixelWidth = fromVips->width;
     properties.pixelHeight = fromVips->height;
     return properties;
+}
+
+std::string exifBlock(const ImageProperties& properties) {
+    startExiv2();
+    try {
+        Exiv2::ExifData exif;
+        if (properties.make) {
+            exif["Exif.Image.Make"] = *properties.make;
+        }
+        if (properties.dateTime) {
+            exif["Exif.Image.DateTime"] = *properties.dateTime;
+        }
+        if (properties.dateTimeOriginal) {
+            exif["Exif.Photo.DateTimeOriginal"] = *properties.dateTimeOriginal;
+        }
+        if (properties.userComment) {
+            exif["Exif.Photo.UserComment"] = "charset=Ascii " + *properties.userComment;
+        }
+        if (exif.empty()) {
+            return {};
+        }
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+        return std::string(blob.begin(), blob.end());
+    } catch (const Exiv2::AnyError& error) {
+        throw std::runtime_error(error.what());
+    }
 }
 
 std::optional<ImageProperties> readImageProperties(const std::filesystem::path& file) {

@@ -29,4 +29,9 @@ struct ImageProperties {
 std::optional<ImageProperties> readImageProperties(const std::filesystem::path& file);
 std::optional<ImageProperties> readImageProperties(std::string_view bytes);
 
+// The dates, camera maker and user comment of the properties as an EXIF block: the TIFF structure,
+// little-endian, as a PNG eXIf chunk holds it (a JPEG segment puts "Exif\0\0" before it); empty when
+// there is none of them. Pixel sizes are not written. Throws std::runtime_error.
+std::string exifBlock(const ImageProperties& properties);
+
 } // namespace orvanta::platform

@@ -212,10 +212,10 @@ Typesetter::Typesetter() : state_(std::make_unique<State>()) {}
 
 Typesetter::~Typesetter() = default;
 
-Font Typesetter::font(double size, bool bold, bool italic) {
+Font Typesetter::font(double size, bool bold, bool italic, std::string_view family) {
     auto description = std::make_shared<Font::Description>();
     description->description = pango_font_description_new();
-    pango_font_description_set_family(description->description, "sans-serif");
+    pango_font_description_set_family(description->description, std::string(family).c_str());
     pango_font_description_set_absolute_size(description->description, size * kUnits);
     pango_font_description_set_weight(description->description,
                                       bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

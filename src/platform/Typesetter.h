@@ -52,7 +52,9 @@ public:
     Typesetter(const Typesetter&) = delete;
     Typesetter& operator=(const Typesetter&) = delete;
 
-    Font font(double size, bool bold, bool italic);
+    // Another family than the user-interface font is looked up by fontconfig ("Helvetica" gives the
+    // installed font of its metrics).
+    Font font(double size, bool bold, bool italic, std::string_view family = "sans-serif");
 
     // One paragraph (without line breaks) broken into lines of at most `width` points where its words
     // allow (a word longer than the width is broken between characters); at least one line.

@@ -1,3 +1,4 @@
+#include "platform/ConfinedFolder.h"
 #include "platform/MappedFile.h"
 #include "platform/Sha256.h"
 
@@ -38,4 +39,23 @@ TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
     EXPECT_EQ(empty->size(), 0u);
     EXPECT_FALSE(MappedFile::open(folder / "missing.bin"));
     EXPECT_FALSE(MappedFile::open(folder));
+}
+
+TEST(ConfinedFolder, RemovesAFolderWithoutFollowingTheLinksInIt) {
+    const orvanta::test::ScratchFolder scratch("orvanta-remove");
+    scratch.write("outside/kept.txt", "kept");
+    scratch.write("root/tree/a.txt", "a");
+    scratch.write("root/tree/deeper/b.txt", "b");
+    std::filesystem::create_directory_symlink(scratch / "outside", scratch / "root/tree/deeper/folder-link");
+    std::filesystem::create_symlink(scratch / "outside/kept.txt", scratch / "root/tree/file-link");
+    std::filesystem::create_directory_symlink(scratch / "outside", scratch / "root/link");
+    const ConfinedFolder root(scratch / "root");
+
+    EXPECT_THROW(root.remove("link/kept.txt"), std::filesystem::filesystem_error) << "a link on the way";
+    root.remove("link");
+    root.remove("tree");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "root"));
+    EXPECT_EQ(orvanta::test::readFile(scratch / "outside/kept.txt"), "kept");
+    EXPECT_THROW(root.remove("tree"), std::filesystem::filesystem_error) << "nothing there";
+    EXPECT_THROW(root.remove("../outside"), std::filesystem::filesystem_error);
 }
