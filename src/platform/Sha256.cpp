@@ -2,12 +2,14 @@
 
 #include "platform/MappedFile.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -15,9 +17,16 @@ namespace orvanta::platform {
 
 namespace {
 
+// Without its exit-time cleanup: worker threads that hashed and end after it (the thread pools end
+// theirs when the process exits) would free their per-thread state a second time.
+void startOpenSSL() {
+    static std::once_flag once;
+    std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
+}
+
 class Digest {
 public:
-    Digest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    Digest() : context_((startOpenSSL(), EVP_MD_CTX_new()), EVP_MD_CTX_free) {
         if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
             throw std::runtime_error("SHA-256 is not available.");
         }
