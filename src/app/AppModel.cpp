@@ -2,9 +2,11 @@
 #include "app/AppModel.h"
 
 #include "app/Defaults.h"
+#include "app/DemoFolder.h"
 #include "app/FolderAccess.h"
 #include "app/FutureWatch.h"
 #include "app/Updater.h"
+#include "platform/TemporaryFolder.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -245,7 +247,19 @@ QFuture<std::optional<fs::path>> AppModel::present(const Panel& panel) {
 }
 
 QFuture<void> AppModel::tryExample() {
-    return finishedFuture();
+    // Written at once on the GUI thread (about half a second): no second request can start meanwhile.
+    fs::path folder;
+    try {
+        folder = platform::temporaryFolder() / "Orvanta Example";
+        DemoFolder::make(folder);
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromUtf8(error.what()));
+        return finishedFuture();
+    }
+    // Before the settings change, so that the example's settings are not stored.
+    setIsDemo(true);
+    setSettings(DemoFolder::settings());
+    return open(folder);
 }
 
 } // namespace orvanta
