@@ -6,6 +6,7 @@
 // greedy cut, slow] [--phases: time the steps of make once more] [--keep: keep the generated files and
 // use them on the next run] [--rounds=N: turns of make and its baseline, 3 by default] [--out=FILE: write
 // the document there, to look at]
+#include "SplitReference.h"
 #include "pdf/Composition.h"
 #include "pdf/ItemRendering.h"
 #include "pdf/Layout.h"
@@ -280,26 +281,6 @@ std::string serialiseWhole(const std::string& pdf) {
     return bytes;
 }
 
-std::vector<std::string> plainGreedy(const std::string& pdf, std::int64_t maxBytes) {
-    const std::size_t pageCount = platform::PdfPageRuns(pdf).pageCount();
-    std::vector<std::string> parts;
-    for (std::size_t start = 0; start < pageCount;) {
-        std::string bytes = platform::PdfPageRuns(pdf).serialise(start, 1);
-        std::size_t count = 1;
-        while (start + count < pageCount) {
-            std::string candidate = platform::PdfPageRuns(pdf).serialise(start, count + 1);
-            if (static_cast<std::int64_t>(candidate.size()) > maxBytes) {
-                break;
-            }
-            bytes = std::move(candidate);
-            ++count;
-        }
-        parts.push_back(std::move(bytes));
-        start += count;
-    }
-    return parts;
-}
-
 long peakKB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -417,7 +398,7 @@ int main(int argc, char** argv) {
         parts.size(), static_cast<long long>(kPartBytes), splitSeconds, splitSeconds / serialiseSeconds);
     if (verify) {
         Clock::time_point plain = Clock::now();
-        const bool same = plainGreedy(output.data, kPartBytes) == parts;
+        const bool same = test::plainGreedySplit(output.data, kPartBytes) == parts;
         std::printf("plain greedy cut: %.1f s, parts %s\n", seconds(plain), same ? "identical" : "DIFFERENT");
         if (!same) {
             return 1;

@@ -1,13 +1,13 @@
 // Extraction of a generated WhatsApp-style archive of about 1 GB (a chat and 500 photos, stored and
 // deflated members, some compressible), against Python's zipfile extractall on the same archive.
 // Usage: bench_zip [work folder, default /tmp/zip]
+#include "ZipBuilder.h"
 #include "platform/MappedFile.h"
 #include "scanning/ZipArchive.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,95 +25,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Member {
-    std::string name;
-    std::string data;
-    bool deflate = false;
-    int level = 6;
-};
-
-std::string deflateRaw(const std::string& bytes, int level) {
-    z_stream stream{};
-    deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-void put16(std::string& out, std::uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-class ArchiveWriter {
-public:
-    explicit ArchiveWriter(const fs::path& path) : out_(path, std::ios::binary) {}
-    void add(const Member& member) {
-        const std::string stored = member.deflate ? deflateRaw(member.data, member.level) : member.data;
-        const auto crc = static_cast<std::uint32_t>(crc32(
-            0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(member.data.size())));
-        const std::uint16_t method = member.deflate ? 8 : 0;
-        std::string header;
-        put32(header, 0x04034B50);
-        put16(header, 20);
-        put16(header, 0x0800);
-        put16(header, method);
-        put32(header, 0);
-        put32(header, crc);
-        put32(header, static_cast<std::uint32_t>(stored.size()));
-        put32(header, static_cast<std::uint32_t>(member.data.size()));
-        put16(header, static_cast<std::uint32_t>(member.name.size()));
-        put16(header, 0);
-        header += member.name;
-        put32(central_, 0x02014B50);
-        put16(central_, 20);
-        put16(central_, 20);
-        put16(central_, 0x0800);
-        put16(central_, method);
-        put32(central_, 0);
-        put32(central_, crc);
-        put32(central_, static_cast<std::uint32_t>(stored.size()));
-        put32(central_, static_cast<std::uint32_t>(member.data.size()));
-        put16(central_, static_cast<std::uint32_t>(member.name.size()));
-        put32(central_, 0);
-        put32(central_, 0);
-        put32(central_, 0);
-        put32(central_, static_cast<std::uint32_t>(offset_));
-        central_ += member.name;
-        out_ << header << stored;
-        offset_ += header.size() + stored.size();
-        ++count_;
-    }
-    void finish() {
-        std::string end;
-        put32(end, 0x06054B50);
-        put32(end, 0);
-        put16(end, count_);
-        put16(end, count_);
-        put32(end, static_cast<std::uint32_t>(central_.size()));
-        put32(end, static_cast<std::uint32_t>(offset_));
-        put16(end, 0);
-        out_ << central_ << end;
-        out_.close();
-    }
-
-private:
-    std::ofstream out_;
-    std::string central_;
-    std::uint64_t offset_ = 0;
-    std::uint32_t count_ = 0;
-};
 
 std::uint64_t state = 0x9E3779B97F4A7C15ull;
 std::uint64_t next() {
@@ -145,7 +56,8 @@ std::string compressibleBytes(std::size_t size) {
 }
 
 std::uint64_t generate(const fs::path& path) {
-    ArchiveWriter writer(path);
+    std::ofstream out(path, std::ios::binary);
+    orvanta::test::ZipWriter writer(out);
     std::string chat;
     for (int line = 0; line < 200000; ++line) {
         chat += "[" + std::to_string(1 + line % 28) + "/0" + std::to_string(1 + line % 9) +
@@ -155,25 +67,20 @@ std::uint64_t generate(const fs::path& path) {
     for (int photo = 1; photo <= 500; ++photo) {
         chat += "[01/02/2024, 11:00:00] Ann: <attached: " + std::to_string(photo) + "-PHOTO.jpg>\n";
     }
-    writer.add({"_chat.txt", chat, true});
+    writer.add({"_chat.txt", chat, 8});
     std::uint64_t total = chat.size();
     for (int photo = 1; photo <= 500; ++photo) {
         const std::size_t size = 1'000'000 + next() % 2'000'000;
-        Member member;
-        member.name = std::to_string(photo) + "-PHOTO.jpg";
-        if (photo % 5 == 0) {
-            member.data = compressibleBytes(size);
-            member.deflate = true;
-            member.level = 1;
-        } else {
-            member.data = randomBytes(size);
-            member.deflate = photo % 2 == 0;
-            member.level = 1;
-        }
+        const bool compressible = photo % 5 == 0;
+        orvanta::test::ZipMember member(std::to_string(photo) + "-PHOTO.jpg",
+                                        compressible ? compressibleBytes(size) : randomBytes(size),
+                                        compressible || photo % 2 == 0 ? 8 : 0);
+        member.level = 1;
         total += member.data.size();
         writer.add(member);
     }
     writer.finish();
+    out.close();
     return total;
 }
 

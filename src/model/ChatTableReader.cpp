@@ -17,19 +17,10 @@ bool hasContent(const std::vector<std::string>& record) {
     return std::any_of(record.begin(), record.end(), [](const std::string& cell) { return !cell.empty(); });
 }
 
-// Where the first newline character (LF, VT, FF, CR, NEL, LS, PS) begins; the size when none.
+// Where the first newline character begins; the size when none.
 std::size_t firstNewline(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') {
-            return i;
-        }
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-            return i;
-        }
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-             static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+        if (newlineLength(text, i) > 0) {
             return i;
         }
     }

@@ -35,10 +35,6 @@ bool contains(std::string_view text, std::string_view what) {
     return find(text, what) != std::string_view::npos;
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isAscii(std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -168,10 +164,6 @@ const Regex& charsetPattern() {
     return pattern;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // Removes every white-space character and decodes the rest; none when anything else is left.
 std::optional<std::string> decodeBase64Body(std::string_view body) {
     std::string letters;
@@ -200,9 +192,16 @@ std::optional<std::string> decodeBase64Body(std::string_view body) {
     return platform::decodeBase64(letters);
 }
 
-// Bytes in the declared set to text; an unknown set reads as UTF-8.
+// Bytes in the declared set to text; an unknown set reads as UTF-8. Bytes that the declared set cannot
+// convert but that are UTF-8 are a mislabelled message: they read as UTF-8.
 std::string decodeBody(std::string_view bytes, std::string_view charsetLabel) {
     if (auto charset = Charset::named(charsetLabel)) {
+        if (auto text = charset->decode(bytes, true)) {
+            return std::move(*text);
+        }
+        if (isValidUtf8(bytes)) {
+            return std::string(bytes);
+        }
         if (auto text = charset->decode(bytes, false)) {
             return std::move(*text);
         }
@@ -210,19 +209,80 @@ std::string decodeBody(std::string_view bytes, std::string_view charsetLabel) {
     return repairUtf8(bytes);
 }
 
+// Media types whose parts are never read as text: their bytes are a picture, a sound, a film, a font,
+// a model or data for some application.
+bool isNoText(std::string_view loweredType) {
+    for (std::string_view media : {"image/", "audio/", "video/", "font/", "model/", "application/"}) {
+        if (loweredType.starts_with(media)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the text (UTF-8, with U+FFFD standing for bytes that were no UTF-8, as headers are read) next
+// stands in the bytes at or after `from`, each invalid sequence of the bytes read as U+FFFD too: its
+// place and its length in the bytes.
+struct Occurrence {
+    std::size_t at = std::string_view::npos;
+    std::size_t length = 0;
+};
+
+Occurrence findAsRead(std::string_view bytes, std::string_view text, std::size_t from) {
+    // Up to the first character beyond ASCII the bytes must be the text's own.
+    std::size_t plain = 0;
+    while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80) {
+        ++plain;
+    }
+    if (plain == text.size()) {
+        return {find(bytes, text, from), text.size()};
+    }
+    const auto* rest = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto textLength = static_cast<std::int64_t>(text.size());
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    for (std::size_t at = find(bytes, text.substr(0, plain), from); at != std::string_view::npos;
+         at = find(bytes, text.substr(0, plain), at + 1)) {
+        std::int64_t i = static_cast<std::int64_t>(at + plain);
+        std::int64_t j = static_cast<std::int64_t>(plain);
+        bool same = true;
+        while (same && j < textLength) {
+            UChar32 wanted;
+            std::int32_t offset = 0;
+            U8_NEXT(rest + j, offset, static_cast<std::int32_t>(std::min<std::int64_t>(textLength - j, 8)),
+                    wanted);
+            j += offset;
+            if (i >= size) {
+                same = false;
+                break;
+            }
+            UChar32 found;
+            offset = 0;
+            U8_NEXT(data + i, offset, static_cast<std::int32_t>(std::min<std::int64_t>(size - i, 8)), found);
+            i += offset;
+            same = (found < 0 ? 0xFFFD : found) == wanted;
+        }
+        if (same) {
+            return {at, static_cast<std::size_t>(i) - at};
+        }
+    }
+    return {};
+}
+
 std::string textOf(const Headers& headers, std::string_view body, int depth);
 
 std::string multipartText(std::string_view body, const std::string& boundary, int depth) {
+    // The boundary comes from a header read as UTF-8: the body's delimiters are compared as read alike.
     const std::string delimiter = "--" + boundary;
     std::optional<std::string_view> fallback;
-    std::size_t occurrence = find(body, delimiter);
+    Occurrence occurrence = findAsRead(body, delimiter, 0);
     // Piece 0, the preamble, is passed over.
-    while (occurrence != std::string_view::npos) {
-        const std::size_t start = occurrence + delimiter.size();
-        occurrence = find(body, delimiter, start);
+    while (occurrence.at != std::string_view::npos) {
+        const std::size_t start = occurrence.at + occurrence.length;
+        occurrence = findAsRead(body, delimiter, start);
         std::string_view piece = body.substr(
-            start, occurrence == std::string_view::npos ? std::string_view::npos : occurrence - start);
-        if (startsWith(piece, "--")) {
+            start, occurrence.at == std::string_view::npos ? std::string_view::npos : occurrence.at - start);
+        if (piece.starts_with("--")) {
             continue; // after the closing delimiter
         }
         piece.remove_prefix(std::min(piece.find_first_not_of('\n'), piece.size()));
@@ -230,10 +290,10 @@ std::string multipartText(std::string_view body, const std::string& boundary, in
         const Split part = split(piece, storage);
         const std::string* type = header(part.headers, "content-type");
         const std::string lowered = type != nullptr ? lowerText(*type) : std::string();
-        if (type == nullptr || startsWith(lowered, "text/plain")) {
+        if (type == nullptr || lowered.starts_with("text/plain")) {
             return textOf(part.headers, part.body, depth + 1);
         }
-        if (!fallback && (startsWith(lowered, "multipart/") || startsWith(lowered, "text/html"))) {
+        if (!fallback && (lowered.starts_with("multipart/") || lowered.starts_with("text/html"))) {
             fallback = piece;
         }
     }
@@ -251,10 +311,13 @@ std::string textOf(const Headers& headers, std::string_view body, int depth) {
     }
     const std::string* contentType = header(headers, "content-type");
     const std::string type = contentType != nullptr ? lowerText(*contentType) : std::string("text/plain");
-    if (startsWith(type, "multipart/")) {
+    if (type.starts_with("multipart/")) {
         if (auto match = boundaryPattern().firstMatch(*contentType)) {
             return multipartText(body, (*match)[1], depth);
         }
+    }
+    if (isNoText(type)) {
+        return {};
     }
     std::string decoded;
     std::string_view bytes = body;
@@ -276,27 +339,15 @@ std::string textOf(const Headers& headers, std::string_view body, int depth) {
         }
     }
     std::string text = decodeBody(bytes, charset);
-    if (startsWith(type, "text/html")) {
+    if (type.starts_with("text/html")) {
         text = htmlToText(text);
     }
     return trimmed(text);
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[i]) != lowerPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool containsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
     for (std::size_t i = 0; i + lowerNeedle.size() <= text.size(); ++i) {
-        if (startsWithIgnoringCase(text.substr(i), lowerNeedle)) {
+        if (startsWithIgnoringAsciiCase(text.substr(i), lowerNeedle)) {
             return true;
         }
     }
@@ -309,8 +360,8 @@ bool looksLikeEmail(std::string_view text) {
     // Lower-casing changes none of the ASCII letters sought here except from upper case.
     const std::string start = graphemePrefix(text, 8000);
     const std::string_view view = start;
-    const bool from = startsWithIgnoringCase(view, "from ") || startsWithIgnoringCase(view, "from:") ||
-                      containsIgnoringCase(view, "\nfrom:");
+    const bool from = startsWithIgnoringAsciiCase(view, "from ") ||
+                      startsWithIgnoringAsciiCase(view, "from:") || containsIgnoringCase(view, "\nfrom:");
     return from && containsIgnoringCase(view, "date:") &&
            (containsIgnoringCase(view, "\nsubject:") || containsIgnoringCase(view, "\nto:"));
 }
@@ -323,7 +374,7 @@ std::string RawEmail::text() const {
     return text;
 }
 
-EmailSplitter::EmailSplitter(std::string_view bytes) : bytes_(bytes), mbox_(startsWith(bytes, "From ")) {}
+EmailSplitter::EmailSplitter(std::string_view bytes) : bytes_(bytes), mbox_(bytes.starts_with("From ")) {}
 
 std::optional<RawEmail> EmailSplitter::next() {
     if (done_) {

@@ -1,5 +1,7 @@
 #include "model/HtmlText.h"
 
+#include "model/Text.h"
+
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -11,22 +13,6 @@
 namespace orvanta {
 
 namespace {
-
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view lowerPrefix) {
-    if (text.size() - at < lowerPrefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[at + i]) != lowerPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Finds '>' at or after `from`, remembering the last answer so that a run of unclosed '<' stays linear.
 class NextClose {
@@ -62,18 +48,18 @@ std::string breaksToLineFeeds(std::string_view html) {
             break;
         }
         out.append(html.substr(i, open - i));
-        if (startsWithIgnoringCase(html, open, "<br")) {
+        if (startsWithIgnoringAsciiCase(html.substr(open), "<br")) {
             const std::size_t end = close.from(open + 3);
             if (end != std::string_view::npos) {
                 out += '\n';
                 i = end + 1;
                 continue;
             }
-        } else if (startsWithIgnoringCase(html, open, "</p>")) {
+        } else if (startsWithIgnoringAsciiCase(html.substr(open), "</p>")) {
             out += '\n';
             i = open + 4;
             continue;
-        } else if (startsWithIgnoringCase(html, open, "</div>")) {
+        } else if (startsWithIgnoringAsciiCase(html.substr(open), "</div>")) {
             out += '\n';
             i = open + 6;
             continue;

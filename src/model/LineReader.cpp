@@ -37,10 +37,6 @@ std::optional<int> asciiNumber(const std::string& digits) {
     return value;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The length of a call line's time ("0:45:10" gives 2,710 seconds); none without any number.
 std::optional<double> callSeconds(std::string_view text) {
     // The last run of digits and colons that holds a colon.
@@ -128,7 +124,7 @@ bool startsLikeCallTime(const std::string& text) {
         return false;
     }
     const auto c = static_cast<unsigned char>(text.front());
-    return (c >= 0x80 || c == 'c' || c == 'C') && startsWith(lowercased(text), "call time");
+    return (c >= 0x80 || c == 'c' || c == 'C') && lowercased(text).starts_with("call time");
 }
 
 } // namespace
@@ -212,9 +208,9 @@ LineChat line(std::string_view text, std::string_view fileID) {
         start = end + 1;
         ++number;
 
-        if (number == 1 && startsWith(line, "[LINE]")) {
+        if (number == 1 && line.starts_with("[LINE]")) {
             chat.title = replaceAll(replaceAll(line, "[LINE] Chat history with ", ""), "[LINE] ", "");
-        } else if (chat.items.empty() && startsWith(line, "Saved on:")) {
+        } else if (chat.items.empty() && line.starts_with("Saved on:")) {
             // The export's date line, before the messages.
         } else if (const auto header = lineDay(line)) {
             day = header;
@@ -238,7 +234,7 @@ LineChat line(std::string_view text, std::string_view fileID) {
             item.text = matcher.group(4);
             item.fileID = std::string(fileID);
             item.position = static_cast<std::int64_t>(number);
-            if (startsWith(item.text, "\u260E") || startsLikeCallTime(item.text)) {
+            if (item.text.starts_with("\u260E") || startsLikeCallTime(item.text)) {
                 item.kind = ItemKind::call;
                 const auto seconds = callSeconds(item.text);
                 item.duration = seconds.value_or(0);

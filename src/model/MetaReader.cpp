@@ -131,7 +131,7 @@ struct MessageFields {
 } // namespace
 
 bool isMeta(std::string_view data) {
-    const std::string_view head = data.substr(0, 3000);
+    const std::string_view head = withoutByteOrderMark(data).substr(0, 3000);
     if (!isValidUtf8(head)) {
         return false;
     }
@@ -163,6 +163,7 @@ std::string fixMeta(std::string_view text) {
 }
 
 MetaFile meta(std::string_view data, std::string_view fileID, const icu::TimeZone& zone) {
+    data = withoutByteOrderMark(data);
     simdjson::dom::parser parser;
     element root;
     if (const auto error = parser.parse(data.data(), data.size()).get(root)) {

@@ -3,39 +3,35 @@
 #include "model/Dates.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 namespace orvanta {
 namespace {
 
-// Days from 1970-01-01 to a Gregorian date (proleptic).
-constexpr std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+using namespace std::chrono;
+
+// Days from 1970-01-01 to the first day of a month (proleptic Gregorian).
+constexpr std::int64_t firstDayOf(year_month month) {
+    return sys_days(month / 1).time_since_epoch().count();
 }
 
 // After the Julian-Gregorian cutover of 1582, and with four-digit years.
-constexpr std::int64_t kFirstDay = daysFromCivil(1601, 1, 1);
-constexpr std::int64_t kEndDay = daysFromCivil(10000, 1, 1);
-static_assert(daysFromCivil(1970, 1, 1) == 0 && daysFromCivil(2001, 1, 1) == 11323);
+constexpr std::int64_t kFirstDay = firstDayOf(year(1601) / January);
+constexpr std::int64_t kEndDay = firstDayOf(year(10000) / January);
+static_assert(firstDayOf(year(1970) / January) == 0 && firstDayOf(year(2001) / January) == 11323);
 
 constexpr double kMillisPerDay = 86400000.0;
 
-std::int64_t monthOfDays(std::int64_t days) {
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shifted = (5 * dayOfYear + 2) / 153;
-    const std::int64_t month = shifted < 10 ? shifted + 3 : shifted - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return year * 12 + month - 1;
+year_month monthOfDays(std::int64_t days) {
+    const year_month_day civil{sys_days(std::chrono::days(days))};
+    return civil.year() / civil.month();
+}
+
+std::int64_t monthNumber(year_month month) {
+    return static_cast<std::int64_t>(static_cast<int>(month.year())) * 12 +
+           static_cast<unsigned>(month.month()) - 1;
 }
 
 // year × 12 + month − 1 of a text "Y-MM" whose year has at least four digits without a needless leading
@@ -77,7 +73,7 @@ std::optional<std::int64_t> MonthKeys::civilMonth(Date date) {
     if (!arithmetic(days)) {
         return std::nullopt;
     }
-    return monthOfDays(static_cast<std::int64_t>(days));
+    return monthNumber(monthOfDays(static_cast<std::int64_t>(days)));
 }
 
 std::int64_t MonthKeys::operator()(Date date) {
@@ -87,12 +83,10 @@ std::int64_t MonthKeys::operator()(Date date) {
         return lastMonth_;
     }
     if (arithmetic(days)) {
-        lastMonth_ = monthOfDays(static_cast<std::int64_t>(days));
-        const std::int64_t year = lastMonth_ / 12;
-        const std::int64_t month = lastMonth_ % 12 + 1;
-        lastFirstDay_ = static_cast<double>(daysFromCivil(year, month, 1));
-        lastEndDay_ = static_cast<double>(month == 12 ? daysFromCivil(year + 1, 1, 1)
-                                                      : daysFromCivil(year, month + 1, 1));
+        const year_month month = monthOfDays(static_cast<std::int64_t>(days));
+        lastMonth_ = monthNumber(month);
+        lastFirstDay_ = static_cast<double>(firstDayOf(month));
+        lastEndDay_ = static_cast<double>(firstDayOf(month + months(1)));
         return lastMonth_;
     }
     std::string text = Importer::formatter("yyyy-MM").format(date);

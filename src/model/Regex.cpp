@@ -58,16 +58,6 @@ bool Regex::contains(const icu::UnicodeString& text) const {
     return m->find(status) && U_SUCCESS(status);
 }
 
-std::optional<Regex::Match> Regex::matchWhole(std::string_view text) const {
-    const icu::UnicodeString unicode = toUnicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    auto m = matcher(unicode);
-    if (!m->matches(status) || U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    return capture(*m);
-}
-
 std::optional<Regex::Match> Regex::firstMatch(std::string_view text) const {
     return firstMatch(toUnicode(text));
 }

@@ -29,8 +29,6 @@ public:
 
     bool contains(std::string_view text) const;
     bool contains(const icu::UnicodeString& text) const;
-    // The whole text must match.
-    std::optional<Match> matchWhole(std::string_view text) const;
     std::optional<Match> firstMatch(std::string_view text) const;
     std::optional<Match> firstMatch(const icu::UnicodeString& text) const;
     std::vector<Match> allMatches(std::string_view text) const;

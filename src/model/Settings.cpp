@@ -1,5 +1,7 @@
 #include "model/Settings.h"
 
+#include "model/Text.h"
+
 #include <simdjson.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -25,7 +27,9 @@ Settings::Settings() : rangeStart(now()), rangeEnd(rangeStart), timeZoneID(syste
 
 namespace {
 
-void appendQuoted(std::string& out, std::string_view text) {
+// Invalid UTF-8 is written as U+FFFD: the strict reader would refuse the whole record otherwise.
+void appendQuoted(std::string& out, std::string_view raw) {
+    const std::string text = repairUtf8(raw);
     out += '"';
     for (unsigned char c : text) {
         switch (c) {

@@ -334,12 +334,15 @@ public:
     std::string collected() { return std::move(reader_.collected); }
 
 private:
+    // The root is no object: an array is read to its end; a value of another kind, once read, is the
+    // parser's error, as only objects and arrays may stand at the top.
     void readOther(od::document& document, od::json_type type) {
         switch (type) {
         case od::json_type::array: {
             od::value root = take(document.get_value());
             reader_.skip(root, 1);
-            break;
+            atEnd(document);
+            return;
         }
         case od::json_type::string:
             take(document.get_string());
@@ -356,9 +359,9 @@ private:
             }
             break;
         default:
-            fail(simdjson::TAPE_ERROR);
+            break;
         }
-        atEnd(document);
+        fail(simdjson::TAPE_ERROR);
     }
 
     static void atEnd(od::document& document) {
@@ -619,6 +622,7 @@ bool isTelegram(std::string_view data) {
     if (data.size() >= 300'000'000) {
         return false;
     }
+    data = withoutByteOrderMark(data);
     const std::string_view head = data.substr(0, 2000);
     if (!isValidUtf8(head)) {
         return false;
@@ -635,6 +639,7 @@ bool isTelegram(std::string_view data) {
 }
 
 std::vector<TelegramChat> telegram(std::string_view data, std::string_view fileID) {
+    data = withoutByteOrderMark(data);
     Found found;
     std::string collected;
     {

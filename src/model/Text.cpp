@@ -21,6 +21,10 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
+std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto length = static_cast<std::int64_t>(bytes.size());
@@ -125,27 +129,30 @@ std::string trimmedHorizontal(std::string_view text) {
     return trimWith(text, isHorizontalSpace);
 }
 
+std::size_t newlineLength(std::string_view text, std::size_t offset) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(offset);
+    if (c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+        return 1;
+    }
+    if (c == 0xC2 && offset + 1 < text.size() && byte(offset + 1) == 0x85) {
+        return 2;
+    }
+    if (c == 0xE2 && offset + 2 < text.size() && byte(offset + 1) == 0x80 &&
+        (byte(offset + 2) == 0xA8 || byte(offset + 2) == 0xA9)) {
+        return 3;
+    }
+    return 0;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t breakLength = 0;
-        if (c == '\n' || c == '\v' || c == '\f') {
-            breakLength = 1;
-        } else if (c == '\r') {
-            breakLength = 1;
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-            breakLength = 2;
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            breakLength = 3;
-        }
-        if (breakLength > 0) {
+        if (const std::size_t length = newlineLength(text, i)) {
             lines.emplace_back(text.substr(start, i - start));
-            i += breakLength;
+            i += length;
             start = i;
         } else {
             ++i;
@@ -153,6 +160,22 @@ std::vector<std::string> splitLines(std::string_view text) {
     }
     lines.emplace_back(text.substr(start));
     return lines;
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (asciiLower(text[i]) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

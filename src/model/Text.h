@@ -13,6 +13,9 @@ namespace orvanta {
 icu::UnicodeString toUnicode(std::string_view utf8);
 std::string toUtf8(const icu::UnicodeString& text);
 
+// The text without the UTF-8 byte-order mark that some exports begin with.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // Invalid UTF-8 sequences become U+FFFD, as a lossy decoder does.
 std::string repairUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
@@ -22,9 +25,16 @@ std::string trimmed(std::string_view text);
 // Trims spaces and tabs (horizontal white space) only.
 std::string trimmedHorizontal(std::string_view text);
 
-// Splits at every newline character (LF, VT, FF, CR, NEL, LS, PS), each on its own: CR LF leaves an
-// empty piece between them.
+// The byte length of the newline character (LF, VT, FF, CR, NEL, LS, PS) that begins at `offset`; 0
+// when none does.
+std::size_t newlineLength(std::string_view text, std::size_t offset);
+// Splits at every newline character, each on its own: CR LF leaves an empty piece between them.
 std::vector<std::string> splitLines(std::string_view text);
+
+// ASCII letters in lower case; every other byte as it is.
+char asciiLower(char c);
+// Whether the text begins with the prefix (given in lower case), ignoring the case of ASCII letters.
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix);
 
 // Number of user-perceived characters.
 std::size_t graphemeCount(std::string_view text);

@@ -1,8 +1,9 @@
-// Only forms whose outcome through the patterns is known are answered; the rest is left to them.
+// The fixed forms: only those whose outcome through the patterns is known are answered here.
 #include "model/TimestampForms.h"
 
 #include "model/Dates.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace orvanta::Importer::detail {
@@ -41,34 +42,10 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1970-01-01 in the proleptic Gregorian calendar (the patterns' calendar after 1582).
-std::int64_t daysFromCivil(int year, int month, int day) {
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = y / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
-}
-
+// The year of a day counted from 1970-01-01 in the proleptic Gregorian calendar.
 int yearOfDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = days / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    return static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    using namespace std::chrono;
+    return static_cast<int>(year_month_day(sys_days(std::chrono::days(days))).year());
 }
 
 // The year in which the two-digit years of the "yy" patterns begin.
@@ -104,13 +81,20 @@ struct Fields {
     int second = 0;
 };
 
+// The patterns' calendar is the proleptic Gregorian one after 1582.
 std::optional<Date> toDate(const Fields& f) {
-    if (f.year < 1600 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
-        f.day > daysInMonth(f.year, f.month) || f.hour < 0 || f.hour > 23 || f.minute > 59 || f.second > 59) {
+    using namespace std::chrono;
+    if (f.year < 1600 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 ||
+        f.hour < 0 || f.hour > 23 || f.minute > 59 || f.second > 59) {
         return std::nullopt;
     }
-    const std::int64_t seconds =
-        daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+    const year_month_day civil{year(f.year), month(static_cast<unsigned>(f.month)),
+                               day(static_cast<unsigned>(f.day))};
+    if (!civil.ok()) {
+        return std::nullopt;
+    }
+    const std::int64_t seconds = sys_days(civil).time_since_epoch().count() * std::int64_t{86400} +
+                                 f.hour * 3600 + f.minute * 60 + f.second;
     return dateFromUnix(static_cast<double>(seconds));
 }
 

@@ -54,7 +54,21 @@ std::string_view withoutMarks(std::string_view line, std::string& buffer) {
     return buffer;
 }
 
-// Commas dropped, then "a.m." and "p.m." in any case become "AM" and "PM".
+// The blanks that exports put inside and before an AM/PM marker: a space, U+00A0 or U+202F; the
+// length of the one at `offset`, 0 for none.
+std::size_t blankLength(std::string_view text, std::size_t offset) {
+    const std::string_view rest = text.substr(offset);
+    if (rest.starts_with(" ")) {
+        return 1;
+    }
+    if (rest.starts_with("\u00A0")) {
+        return 2;
+    }
+    return rest.starts_with("\u202F") ? 3 : 0;
+}
+
+// Commas dropped, then "a.m." and "p.m." in any case, also with a blank between the letters ("p. m."),
+// become "AM" and "PM" after a plain space.
 std::string timestampText(const std::string& stamp) {
     std::string plain;
     plain.reserve(stamp.size());
@@ -68,11 +82,19 @@ std::string timestampText(const std::string& stamp) {
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const char c = plain[i];
         const char lower = static_cast<char>(c | 0x20);
-        if ((lower == 'a' || lower == 'p') && i + 3 < plain.size() && plain[i + 1] == '.' &&
-            (plain[i + 2] | 0x20) == 'm' && plain[i + 3] == '.') {
-            out += lower == 'a' ? "AM" : "PM";
-            i += 3;
-            continue;
+        if ((lower == 'a' || lower == 'p') && i + 1 < plain.size() && plain[i + 1] == '.') {
+            const std::size_t m = i + 2 + blankLength(plain, i + 2);
+            if (m + 1 < plain.size() && (plain[m] | 0x20) == 'm' && plain[m + 1] == '.') {
+                for (const std::string_view blank : {"\u00A0", "\u202F"}) {
+                    if (std::string_view(out).ends_with(blank)) {
+                        out.resize(out.size() - blank.size());
+                        out += ' ';
+                    }
+                }
+                out += lower == 'a' ? "AM" : "PM";
+                i = m + 1;
+                continue;
+            }
         }
         out += c;
     }

@@ -16,7 +16,7 @@ void append(std::vector<Piece>& pieces, std::vector<Piece> more) {
 }
 
 // Non-empty lines of the hidden text, split at line feed, carriage return, next line, line separator and
-// paragraph separator.
+// paragraph separator (vertical tab and form feed do not end a line here).
 std::int64_t phraseCount(std::string_view hidden) {
     std::int64_t count = 0;
     std::size_t start = 0;
@@ -26,14 +26,7 @@ std::int64_t phraseCount(std::string_view hidden) {
         }
     };
     for (std::size_t i = 0; i < hidden.size();) {
-        std::size_t length = 0;
-        if (hidden[i] == '\n' || hidden[i] == '\r') {
-            length = 1;
-        } else if (hidden.substr(i, 2) == "\xC2\x85") {
-            length = 2;
-        } else if (hidden.substr(i, 3) == "\xE2\x80\xA8" || hidden.substr(i, 3) == "\xE2\x80\xA9") {
-            length = 3;
-        }
+        const std::size_t length = hidden[i] == '\v' || hidden[i] == '\f' ? 0 : newlineLength(hidden, i);
         if (length == 0) {
             ++i;
             continue;

@@ -22,9 +22,6 @@ bool isStrictBase64(std::string_view text) {
         ++padding;
     }
     const std::size_t letters = text.size() - padding;
-    if (padding > 0 && letters % 4 == 0) {
-        return false; // "====" or "A===" style endings
-    }
     return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(letters),
                        [](char c) { return isAlphabet(static_cast<unsigned char>(c)); });
 }

@@ -170,11 +170,10 @@ std::optional<ImageProperties> readImageProperties(std::string_view bytes) {
     if (fromExiv2 && fromExiv2->properties.pixelWidth) {
         return fromExiv2->properties;
     }
+    // Without a pixel size from the EXIF library, the image is what the image library can open: a start
+    // marker and a cut header are no picture.
     const auto fromVips = readWithVips(bytes);
     if (!fromVips) {
-        if (fromExiv2) {
-            return fromExiv2->properties;
-        }
         return std::nullopt;
     }
     ImageProperties properties;

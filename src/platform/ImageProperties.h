@@ -25,7 +25,7 @@ struct ImageProperties {
     bool operator==(const ImageProperties&) const = default;
 };
 
-// None when no reader opens the bytes as an image. Never throws; the file is only read.
+// None when the bytes are no image the image library can open. Never throws; the file is only read.
 std::optional<ImageProperties> readImageProperties(const std::filesystem::path& file);
 std::optional<ImageProperties> readImageProperties(std::string_view bytes);
 

@@ -23,7 +23,6 @@ public:
 
     std::string_view bytes() const { return {data_, size_}; }
     std::size_t size() const { return size_; }
-    bool isMapped() const { return mapped_; }
 
 private:
     MappedFile() = default;

@@ -1,6 +1,7 @@
 #include "platform/PdfDocument.h"
 
 #include "platform/CairoCanvas.h"
+#include "platform/LibraryMessages.h"
 #include "platform/MappedFile.h"
 
 #include <poppler.h>
@@ -37,6 +38,7 @@ PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
 
 std::optional<PdfDocument> PdfDocument::open(const std::filesystem::path& file) {
+    silenceLibraryMessages();
     auto mapped = MappedFile::open(file);
     if (!mapped || mapped->size() == 0) {
         return std::nullopt;

@@ -6,7 +6,6 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -53,16 +52,6 @@ private:
 };
 
 } // namespace
-
-std::string sha256Hex(std::string_view bytes) {
-    Digest digest;
-    // In pieces, so that a mapped file is read as a stream.
-    constexpr std::size_t piece = 4 << 20;
-    for (std::size_t offset = 0; offset < bytes.size(); offset += piece) {
-        digest.add(bytes.data() + offset, std::min(piece, bytes.size() - offset));
-    }
-    return digest.hex();
-}
 
 std::optional<FileDigest> sha256File(const std::filesystem::path& path) {
     const int fd = openForReading(path);

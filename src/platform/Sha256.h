@@ -9,15 +9,12 @@
 
 namespace orvanta::platform {
 
-// 64 lower-case hexadecimal digits.
-std::string sha256Hex(std::string_view bytes);
-
 struct FileDigest {
-    std::string sha256;
+    std::string sha256; // 64 lower-case hexadecimal digits
     std::int64_t bytes = 0;
 };
 
-// The digest of a whole file, read as a stream through a small buffer, so that resident memory stays
+// The digest of a whole file, read as a stream through a buffer of 1 MiB, so that resident memory stays
 // small however large the file. None when it cannot be read.
 std::optional<FileDigest> sha256File(const std::filesystem::path& path);
 

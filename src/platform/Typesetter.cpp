@@ -1,6 +1,7 @@
 #include "platform/Typesetter.h"
 
 #include "platform/CairoCanvas.h"
+#include "platform/LibraryMessages.h"
 
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
@@ -208,7 +209,10 @@ struct Typesetter::State {
     }
 };
 
-Typesetter::Typesetter() : state_(std::make_unique<State>()) {}
+Typesetter::Typesetter() {
+    silenceLibraryMessages();
+    state_ = std::make_unique<State>();
+}
 
 Typesetter::~Typesetter() = default;
 

@@ -18,9 +18,9 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -86,7 +86,7 @@ int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 }
 
 // "2024-03-01T18:22:05+0100", "2025-07-05T16:20:00.000000Z", "2024-03-01T18:22+01:00": the instant,
-// when the text names its offset.
+// when the text names its offset and a real date and time (no 30 February, no 25:61).
 std::optional<double> isoInstant(const std::string& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, consumed = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%*1[T ]%2d:%2d%n", &year, &month, &day, &hour, &minute,
@@ -126,21 +126,23 @@ std::optional<double> isoInstant(const std::string& text) {
         } else {
             return std::nullopt;
         }
-        if (static_cast<std::size_t>(used) != rest.size() || rest.size() < 2) {
+        if (static_cast<std::size_t>(used) != rest.size() || rest.size() < 2 || hours < 0 || hours > 23 ||
+            minutes < 0 || minutes > 59) {
             return std::nullopt;
         }
         offsetSeconds = (zone[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
     } else {
         return std::nullopt;
     }
-    std::tm civil{};
-    civil.tm_year = year - 1900;
-    civil.tm_mon = month - 1;
-    civil.tm_mday = day;
-    civil.tm_hour = hour;
-    civil.tm_min = minute;
-    civil.tm_sec = second;
-    return static_cast<double>(timegm(&civil)) - offsetSeconds + fraction;
+    using namespace std::chrono;
+    const year_month_day civil{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                               std::chrono::day(static_cast<unsigned>(day))};
+    if (!civil.ok() || month < 1 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    const double days = static_cast<double>(sys_days(civil).time_since_epoch().count());
+    return days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds + fraction;
 }
 
 // Quarter turns clockwise that show the stream upright.

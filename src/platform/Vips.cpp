@@ -1,5 +1,7 @@
 #include "platform/Vips.h"
 
+#include "platform/LibraryMessages.h"
+
 #include <vips/vips8>
 
 #include <mutex>
@@ -11,6 +13,7 @@ void startVips() {
     static std::once_flag once;
     static bool started = false;
     std::call_once(once, [] {
+        silenceLibraryMessages();
         started = VIPS_INIT("orvanta") == 0;
         if (started) {
             // No operation cache: it keys loads by file name, so a file replaced at the same path

@@ -47,7 +47,15 @@ std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
     }
     auto shared = std::make_shared<const platform::MappedFile>(std::move(*mapped));
     std::optional<std::string> known = lookup_ ? lookup_(file) : std::nullopt;
-    std::string fingerprint = known ? std::move(*known) : platform::sha256Hex(shared->bytes());
+    if (!known) {
+        std::optional<platform::FileDigest> digest = platform::sha256File(file);
+        if (!digest) {
+            skip(std::move(path), "Could not be read.");
+            return std::nullopt;
+        }
+        known = std::move(digest->sha256);
+    }
+    std::string fingerprint = std::move(*known);
     auto [entry, inserted] = firstPathByFingerprint_.try_emplace(fingerprint, path);
     if (!inserted && entry->second != path) {
         skip(std::move(path), "Same file as " + entry->second + ".");
@@ -64,10 +72,6 @@ RecordFunction Recorder::recordFunction() {
     return [this](const std::filesystem::path& file, std::optional<std::string> display) {
         return record(file, std::move(display));
     };
-}
-
-RelativeFunction Recorder::relativeFunction() const {
-    return [this](const std::filesystem::path& file) { return relative(file); };
 }
 
 } // namespace orvanta::Scanner

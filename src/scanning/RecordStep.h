@@ -26,8 +26,6 @@ struct RecordedFile {
 // `record`: the record step, with an optional display path that replaces the file's own.
 using RecordFunction = std::function<std::optional<RecordedFile>(const std::filesystem::path& file,
                                                                  std::optional<std::string> displayPath)>;
-// `relative`: the display path of a file.
-using RelativeFunction = std::function<std::string(const std::filesystem::path& file)>;
 
 // The standardized absolute form of a path: absolute, with "." and ".." removed.
 std::filesystem::path standardized(const std::filesystem::path& path);
@@ -53,7 +51,6 @@ public:
     void skip(std::string path, std::string reason);
 
     RecordFunction recordFunction();
-    RelativeFunction relativeFunction() const;
 
     std::vector<SkippedFile>& skipped() { return skipped_; }
 

@@ -1,5 +1,6 @@
 #include "scanning/Scanner.h"
 
+#include "model/Charsets.h"
 #include "model/Importer.h"
 #include "model/Text.h"
 #include "platform/Jobs.h"
@@ -22,7 +23,6 @@
 #include "scanning/WhatsAppSource.h"
 
 #include <unicode/timezone.h>
-#include <unicode/ucnv.h>
 
 #include <map>
 #include <memory>
@@ -49,34 +49,14 @@ std::optional<std::string> utf16Text(std::string_view bytes) {
         return std::nullopt;
     }
     const char* encoding = "UTF-16BE";
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.starts_with("\xFF\xFE")) {
         encoding = "UTF-16LE";
         bytes.remove_prefix(2);
-    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-               static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    } else if (bytes.starts_with("\xFE\xFF")) {
         bytes.remove_prefix(2);
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding, &status), ucnv_close);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    icu::UnicodeString text(bytes.data(), static_cast<std::int32_t>(bytes.size()), converter.get(), status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    // Lone surrogates are no text.
-    for (std::int32_t i = 0; i < text.length(); ++i) {
-        const char16_t unit = text.charAt(i);
-        if (U16_IS_LEAD(unit) && i + 1 < text.length() && U16_IS_TRAIL(text.charAt(i + 1))) {
-            ++i;
-        } else if (U16_IS_SURROGATE(unit)) {
-            return std::nullopt;
-        }
-    }
-    return toUtf8(text);
+    const std::optional<Charset> charset = Charset::named(encoding);
+    return charset ? charset->decode(bytes, true) : std::nullopt;
 }
 
 std::optional<std::string> readUtf8File(const fs::path& file) {
@@ -85,10 +65,6 @@ std::optional<std::string> readUtf8File(const fs::path& file) {
         return std::nullopt;
     }
     return std::string(mapped->bytes());
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The file name of a path inside a folder, when the name does not lead out of it.
@@ -158,7 +134,7 @@ Reading skipWith(std::string reason) {
 }
 
 bool looksLikeLine(std::string_view head) {
-    if (startsWith(head, "[LINE]") || startsWith(head, "\uFEFF[LINE]")) {
+    if (head.starts_with("[LINE]") || head.starts_with("\uFEFF[LINE]")) {
         return true;
     }
     bool dayHeader = false;
@@ -453,7 +429,7 @@ private:
             }
             const fs::path exportFolder = file.parent_path();
             const auto report = readUtf8File(exportFolder / "verification.txt");
-            if (!report || !startsWith(*report, kQuilleryReport)) {
+            if (!report || !report->starts_with(kQuilleryReport)) {
                 continue;
             }
             auto table = record(file);
@@ -469,7 +445,7 @@ private:
             for (const fs::path& other : listing) {
                 const fs::path standard = standardized(other);
                 if (standard.parent_path() == standardFolder ||
-                    startsWith(standard.string(), attachmentsPrefix)) {
+                    standard.string().starts_with(attachmentsPrefix)) {
                     consumed_.insert(standard.string());
                 }
             }
@@ -645,7 +621,7 @@ private:
         const std::string path = recorder_.relative(file);
         if (head.find("Telegram") != std::string::npos) {
             skip(path, "Telegram HTML export. Export the chat again and choose “Machine-readable JSON”.");
-        } else if (startsWith(file.filename().string(), "message_")) {
+        } else if (file.filename().string().starts_with("message_")) {
             skip(path, "Messenger/Instagram HTML download. Request it again and choose the JSON format.");
         } else {
             skip(path, "Web page; Orvanta does not read HTML.");

@@ -181,6 +181,26 @@ TEST(Email, MultipartChoosesTheReadablePart) {
     EXPECT_EQ(textOf(message("Content-Type: multipart/mixed", "  raw body \n")), "raw body");
 }
 
+TEST(Email, BoundaryWithAByteThatIsNotUtf8) {
+    // The boundary holds a Latin-1 byte in the header and in every delimiter of the body.
+    const std::string latin =
+        message("Content-Type: multipart/alternative; boundary=\"=_caf\xE9_=\"",
+                "preamble\n--=_caf\xE9_=\nContent-Type: text/html\n\n<p>HTML</p>\n"
+                "--=_caf\xE9_=\nContent-Type: text/plain\n\nPlain text\n--=_caf\xE9_=--\n");
+    EXPECT_EQ(textOf(latin), "Plain text");
+    const std::string message = "From: Ann <ann@example.com>\n" + kDate + "Subject: s\n" + latin;
+    EXPECT_EQ(Importer::email(std::string_view(message), "f", 1)->text, "Plain text");
+}
+
+TEST(Email, PartsThatAreNoTextGiveNoText) {
+    EXPECT_EQ(
+        textOf(message("Content-Type: image/jpeg\nContent-Transfer-Encoding: base64", "/9j/4AAQSkZJRg==")),
+        "");
+    EXPECT_EQ(textOf(message("Content-Type: application/zip", "PK\x03\x04\x14\x00binary")), "");
+    // Text of any kind is read.
+    EXPECT_EQ(textOf(message("Content-Type: text/calendar", "BEGIN:VCALENDAR")), "BEGIN:VCALENDAR");
+}
+
 TEST(Email, MultipartNestingIsBounded) {
     const auto nested = [](int levels) {
         std::string text = "Content-Type: text/plain\n\nDeep text\n";
@@ -269,6 +289,11 @@ TEST(Email, BodiesInTheirDeclaredCharacterSet) {
     EXPECT_EQ(textOf(message("Content-Type: text/plain; charset=x-unknown", "caf\xC3\xA9 \xE9")),
               "café \uFFFD");
     EXPECT_EQ(textOf(message("Subject: x", "caf\xC3\xA9")), "café");
+    // Mislabelled: bytes the declared set cannot convert that are UTF-8 read as UTF-8.
+    EXPECT_EQ(textOf(message("Content-Type: text/plain; charset=ISO-2022-JP", "caf\xC3\xA9 \xE2\x82\xAC")),
+              "café €");
+    EXPECT_EQ(textOf(message("Content-Type: text/plain; charset=gb2312", "\xF0\x9F\x98\x80 smile")),
+              "\U0001F600 smile");
 }
 
 TEST(Email, HtmlReferences) {

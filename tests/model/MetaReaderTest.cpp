@@ -182,6 +182,15 @@ TEST(Meta, Errors) {
     EXPECT_EQ(empty.title, "");
 }
 
+TEST(Meta, ByteOrderMarkAtTheStart) {
+    const std::string file = R"({"participants":[{"name":"Bo"}],"messages":[)"
+                             R"({"sender_name":"Bo","timestamp_ms":1709300000000,"content":"Hi"}]})";
+    const std::string marked = "\xEF\xBB\xBF" + file;
+    EXPECT_TRUE(Importer::isMeta(marked));
+    EXPECT_EQ(read(marked), read(file));
+    EXPECT_EQ(read(marked).items.at(0).text, "Hi");
+}
+
 TEST(Meta, LookTest) {
     EXPECT_TRUE(Importer::isMeta(R"({"participants":[],"messages":[]})"));
     EXPECT_TRUE(Importer::isMeta(R"({"participants":[{"name":"A"}],"x":{"sender_name":"A"}})"));

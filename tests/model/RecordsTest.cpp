@@ -92,11 +92,3 @@ TEST(Records, TextValuesConvertExactly) {
     EXPECT_EQ(toText(ItemKind::email), "email");
     EXPECT_EQ(fromText<ItemKind>("screenshot"), ItemKind::screenshot);
 }
-
-TEST(Records, EvidenceErrorCarriesTheMessage) {
-    try {
-        throw EvidenceError("No WhatsApp messages found.");
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "No WhatsApp messages found.");
-    }
-}

@@ -125,6 +125,20 @@ TEST(Settings, EveryFieldRoundTrips) {
     EXPECT_EQ(*decoded, s);
 }
 
+TEST(Settings, InvalidUtf8IsWrittenSoThatItReadsBack) {
+    Settings s;
+    s.title = "Caf\xe9 and \xf0\x9f\x98";
+    s.hiddenText = "ok\xff";
+    s.excludedItems = {"file\xc3:1"};
+    const auto decoded = Settings::decode(s.encode());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->title, "Caf\uFFFD and \uFFFD");
+    EXPECT_EQ(decoded->hiddenText, "ok\uFFFD");
+    EXPECT_EQ(decoded->excludedItems, std::set<std::string>{"file\uFFFD:1"});
+    // The other fields are kept.
+    EXPECT_EQ(decoded->timeZoneID, s.timeZoneID);
+}
+
 TEST(Settings, DecodingIsStrict) {
     const std::string json = Settings().encode();
     for (const char* key :

@@ -134,7 +134,10 @@ TEST(Telegram, Errors) {
     const std::string oneMessage = message("2025-01-05T09:00:00", R"("text":"x")");
     const std::pair<std::string, std::string> cases[] = {
         {"[]", "Not a Telegram export."},
-        {"42", "Not a Telegram export."},
+        // Objects and arrays only at the top.
+        {"42", std::string("json: ") + simdjson::error_message(simdjson::TAPE_ERROR)},
+        {"\"text\"", std::string("json: ") + simdjson::error_message(simdjson::TAPE_ERROR)},
+        {"null", std::string("json: ") + simdjson::error_message(simdjson::TAPE_ERROR)},
         {"{}", "No chats in this Telegram export."},
         {R"({"chats":[]})", "No chats in this Telegram export."},
         {R"({"chats":{"list":[]}})", "No chats in this Telegram export."},
@@ -159,17 +162,26 @@ TEST(Telegram, Errors) {
         {R"({"messages":[)" + oneMessage + R"(],"z":nul})",
          std::string("json: ") + simdjson::error_message(simdjson::N_ATOM_ERROR)},
         {"", std::string("json: ") + simdjson::error_message(simdjson::EMPTY)},
-        {R"("type": "bot_chat")",
-         std::string("json: ") + simdjson::error_message(simdjson::TRAILING_CONTENT)},
-        {R"("a":1)", std::string("json: ") + simdjson::error_message(simdjson::TRAILING_CONTENT)},
+        {R"("type": "bot_chat")", std::string("json: ") + simdjson::error_message(simdjson::TAPE_ERROR)},
+        {R"("a":1)", std::string("json: ") + simdjson::error_message(simdjson::TAPE_ERROR)},
         // Found by the fuzzer: a root text followed by more was taken for a text alone.
         {std::string(R"("type": "bot_chat")") + '\x01' + std::string(12, '\0') + '\x01' +
              std::string(12, '\0') + R"({"about":""20201-05T09:5-20201-05T09T09:5-)",
-         std::string("json: ") + simdjson::error_message(simdjson::TRAILING_CONTENT)},
+         std::string("json: ") + simdjson::error_message(simdjson::TAPE_ERROR)},
     };
     for (const auto& [json, expected] : cases) {
         EXPECT_EQ(telegramError(json), expected) << json;
     }
+}
+
+TEST(Telegram, ByteOrderMarkAtTheStart) {
+    const std::string chat = R"({"name":"Rosa","type": "personal_chat","messages":[)" +
+                             message("2025-01-05T09:00:00", R"("from":"Rosa","text":"caf\u00e9")") + "]}";
+    const std::string marked = "\xEF\xBB\xBF" + chat;
+    EXPECT_TRUE(Importer::isTelegram(marked));
+    EXPECT_EQ(Importer::telegram(marked, "f"), Importer::telegram(chat, "f"));
+    // Only at the start.
+    EXPECT_EQ(telegramError(" \xEF\xBB\xBF" + chat).substr(0, 6), "json: ");
 }
 
 TEST(Telegram, LookTest) {

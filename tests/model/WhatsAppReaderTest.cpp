@@ -37,6 +37,11 @@ TEST(WhatsApp, MessageLines) {
         {"3/5/24, 2:03 p.m. - Rosa: Hi", kDay, utc(2024, 5, 3, 14, 3), "Rosa", "Hi"},
         {"3/5/24, 2:03 P.M. \u2013 Rosa: Hi", kDay, utc(2024, 5, 3, 14, 3), "Rosa", "Hi"},
         {"[3/5/24, 2:03:09\u202FPM] Rosa: Hi", kDay, utc(2024, 5, 3, 14, 3, 9), "Rosa", "Hi"},
+        // Phones set to Spanish put a space, U+00A0 or U+202F between the marker's letters.
+        {"14/3/24, 2:03 p. m. - Rosa: Hola", kDay, utc(2024, 3, 14, 14, 3), "Rosa", "Hola"},
+        {"14/3/24, 11:03\u00A0a.\u00A0m. - Rosa: Hola", kDay, utc(2024, 3, 14, 11, 3), "Rosa", "Hola"},
+        {"[14/3/24, 12:03:09\u202Fa.\u202Fm.] Rosa: Hola", kDay, utc(2024, 3, 14, 0, 3, 9), "Rosa", "Hola"},
+        {"[14/3/24, 2:03:09 P. M.] Rosa: Hola", kDay, utc(2024, 3, 14, 14, 3, 9), "Rosa", "Hola"},
         {"12/25/23, 9:15 AM - Bo: hey", kMonth, utc(2023, 12, 25, 9, 15), "Bo", "hey"},
         {"05.03.24, 14:03 - Rosa: Hallo", kDay, utc(2024, 3, 5, 14, 3), "Rosa", "Hallo"},
         {"2024-03-05 14:03 - Rosa: iso", kMonth, utc(2024, 3, 5, 14, 3), "Rosa", "iso"},
@@ -94,7 +99,7 @@ TEST(WhatsApp, Errors) {
         {"[05/03/2024, 14:03:22] A: hi\n05/03/2024", "Unsupported timestamp on line 2."},
         {"[05/03/2024, 14:03:22] A: hi\n[05/03/2024] B: no time", "Unsupported timestamp on line 2."},
         {"[31/02/2024, 14:03] A: hi", "Could not read the date on line 1."},
-        {"x\n[5/3/24, 2:03 p. m.] A: hi", "Could not read the date on line 2."},
+        {"x\n[5/3/24, 13:03 p. m.] A: hi", "Could not read the date on line 2."},
         {"Chat export\nwith nobody\n", "No WhatsApp messages found."},
         {"", "No WhatsApp messages found."},
     };

@@ -5,8 +5,12 @@
 #include "pdf/ItemRendering.h"
 #include "pdf/Layout.h"
 #include "pdf/PicturePieces.h"
+#include "platform/Typesetter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta::test {
@@ -49,6 +53,16 @@ struct Export {
     ItemRendering items{layout, pictures};
     Composition composition{layout, items};
 };
+
+// The height that the line-height rule gives a text of one line (ascent and descent, and the larger of
+// the font's leading and a quarter of its size, rounded up to a whole point), measured on its own.
+inline double ruleHeight(std::string_view text, double size, double width, bool bold = false,
+                         bool italic = false) {
+    platform::Typesetter typesetter;
+    const platform::Font font = typesetter.font(size, bold, italic);
+    const std::vector<platform::TextLine> lines = typesetter.lines(text, font, width);
+    return std::ceil(lines.at(0).ascent() + lines.at(0).descent() + std::max(font.leading(), size / 4));
+}
 
 // The pieces cut into pages and written.
 inline std::string written(Layout& layout, std::vector<Piece> pieces) {

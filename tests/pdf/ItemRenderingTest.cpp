@@ -27,9 +27,8 @@ TEST(ItemRenderingTest, SystemLineIsACentredItalicParagraphOnly) {
     Layout& layout = exported.layout;
     const Evidence line = item(ItemKind::message, kAfternoon, "", "Ann added Bo");
     const auto pieces = exported.items.pieces(line);
-    const auto typeset = layout.lines("Ann added Bo", 8.5, layout.columnWidth(), Layout::muted, false, true);
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0].height, typeset[0].height + 8);
+    EXPECT_EQ(pieces[0].height, test::ruleHeight("Ann added Bo", 8.5, 495, false, true) + 8);
     EXPECT_FALSE(pieces[0].keepWithNext);
     test::PdfReading pdf(test::written(layout, pieces));
     EXPECT_FALSE(contains(pdf.text(), "Source"));
@@ -84,7 +83,8 @@ TEST(ItemRenderingTest, MessagePiecesAndSpacing) {
     const Evidence empty = item(ItemKind::message, kAfternoon, "Ann", "", "chat", 3);
     const auto alone = exported.items.pieces(empty);
     ASSERT_EQ(alone.size(), 1u);
-    EXPECT_EQ(alone[0].height, exported.items.meta("Ann · 3:07 PM · Source 1, entry 3", false).height + 6);
+    // The meta line is 3 points taller than its text.
+    EXPECT_EQ(alone[0].height, test::ruleHeight("Ann · 3:07 PM · Source 1, entry 3", 8.5, 495) + 3 + 6);
     EXPECT_TRUE(alone[0].keepWithNext);
 
     // An attached picture that cannot be shown leaves its marker in the bubble.
@@ -99,8 +99,8 @@ TEST(ItemRenderingTest, MessagePiecesAndSpacing) {
         exported.items.pieces(item(ItemKind::message, kAfternoon, "Ann", "one line", "chat", 5));
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_TRUE(pieces[0].keepWithNext);
-    const auto bubble = exported.items.bubble("one line", false);
-    EXPECT_EQ(pieces[1].height, bubble[0].height + 6);
+    // A bubble of one line: 5 points above and below it.
+    EXPECT_EQ(pieces[1].height, test::ruleHeight("one line", 10.5, 0.68 * 495) + 10 + 6);
 }
 
 TEST(ItemRenderingTest, CallTexts) {
@@ -116,7 +116,7 @@ TEST(ItemRenderingTest, CallTexts) {
     EXPECT_TRUE(contains(text, "Missed call from Bo · 2 min 5 s")) << text;
     const auto pieces = exported.items.pieces(full);
     EXPECT_EQ(pieces.back().height,
-              exported.items.bubble("☎ Missed call from Bo · 2 min 5 s", false).back().height + 6);
+              test::ruleHeight("☎ Missed call from Bo · 2 min 5 s", 10.5, 0.68 * 495) + 10 + 6);
 }
 
 TEST(ItemRenderingTest, PictureCaptions) {
@@ -194,18 +194,17 @@ TEST(ItemRenderingTest, MetaLinesShowOnlyTheirFirstLine) {
 TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
     test::Export exported(test::inputOf({}));
     Layout& layout = exported.layout;
+    const double bubbleWidth = 0.68 * layout.columnWidth();
     const auto one = exported.items.bubble("Short", false);
-    const auto oneLine = layout.lines("Short", 10.5, 0.68 * layout.columnWidth(), Layout::ink, false, false);
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].height, oneLine[0].height + 10);
+    EXPECT_EQ(one[0].height, test::ruleHeight("Short", 10.5, bubbleWidth) + 10);
 
     const std::string three = "first line\nsecond line\nthird line";
     const auto bubble = exported.items.bubble(three, true);
-    const auto threeLines = layout.lines(three, 10.5, 0.68 * layout.columnWidth(), Layout::ink, false, false);
     ASSERT_EQ(bubble.size(), 3u);
-    EXPECT_EQ(bubble[0].height, threeLines[0].height + 5);
-    EXPECT_EQ(bubble[1].height, threeLines[1].height);
-    EXPECT_EQ(bubble[2].height, threeLines[2].height + 5);
+    EXPECT_EQ(bubble[0].height, test::ruleHeight("first line", 10.5, bubbleWidth) + 5);
+    EXPECT_EQ(bubble[1].height, test::ruleHeight("second line", 10.5, bubbleWidth));
+    EXPECT_EQ(bubble[2].height, test::ruleHeight("third line", 10.5, bubbleWidth) + 5);
     for (const Piece& piece : bubble) {
         EXPECT_FALSE(piece.keepWithNext);
     }
@@ -213,8 +212,9 @@ TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
     const auto card = exported.items.card("Title", "Body");
     const double cardWidth = 0.86 * layout.columnWidth() - 20;
     ASSERT_EQ(card.size(), 2u);
-    EXPECT_EQ(card[0].height, layout.lines("Title", 9.5, cardWidth, Layout::ink, true, false)[0].height + 16);
-    EXPECT_EQ(card[1].height, layout.lines("Body", 9.5, cardWidth, Layout::ink, false, false)[0].height + 10);
+    // 10 points of padding above the title and below the body, 6 between them.
+    EXPECT_EQ(card[0].height, test::ruleHeight("Title", 9.5, cardWidth, true) + 16);
+    EXPECT_EQ(card[1].height, test::ruleHeight("Body", 9.5, cardWidth) + 10);
     // An empty title and body still make a card of two blank lines.
     EXPECT_EQ(exported.items.card("", "").size(), 2u);
 }

@@ -148,11 +148,10 @@ TEST(LayoutTest, EveryScriptFindsAFont) {
 
 TEST(LayoutTest, ParagraphPiecesCarryTheSpaceAfterOnTheLastLine) {
     Layout layout(inputWith());
-    const auto lines = layout.lines("first\nsecond", 10, layout.columnWidth(), Layout::ink, false, false);
     const auto pieces = layout.paragraph("first\nsecond", 10, Layout::ink, false, false, 0, 12);
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].height, lines[0].height);
-    EXPECT_EQ(pieces[1].height, lines[1].height + 12);
+    EXPECT_EQ(pieces[0].height, test::ruleHeight("first", 10, 495));
+    EXPECT_EQ(pieces[1].height, test::ruleHeight("second", 10, 495) + 12);
     for (const Piece& piece : pieces) {
         EXPECT_FALSE(piece.keepWithNext || piece.breakBefore || piece.marker);
     }

@@ -137,16 +137,17 @@ TEST(PicturePieces, PhotoIsOneJpegOfAtMost1600PixelsAtTheScaleRule) {
     test::Export exported{ExportInput{}};
     Layout& layout = exported.layout;
     const double column = layout.columnWidth();
-    for (auto [name, width, height, streamWidth, streamHeight] :
-         {std::tuple{"photo.jpg", 1600, 1200, 1600, 1200}, std::tuple{"large.jpg", 4000, 3000, 1600, 1200},
-          std::tuple{"tiny.png", 100, 50, 100, 50}}) {
+    // Drawn 346 × 259 and 150 × 75 points by the scale rule; the piece is 10 points higher.
+    for (auto [name, width, height, streamWidth, streamHeight, drawnWidth, drawnHeight] :
+         {std::tuple{"photo.jpg", 1600, 1200, 1600, 1200, 346, 259},
+          std::tuple{"large.jpg", 4000, 3000, 1600, 1200, 346, 259},
+          std::tuple{"tiny.png", 100, 50, 100, 50, 150, 75}}) {
         SCOPED_TRACE(name);
         writePicture(folder / name, width, height, {30, 120, 200});
         const std::optional<Piece> piece =
             exported.pictures.imagePiece(folder / name, 0, 0.7 * column, 320, {});
         ASSERT_TRUE(piece);
-        const Pictures::DrawnSize drawn = Pictures::drawnSize(streamWidth, streamHeight, 0.7 * column, 320);
-        EXPECT_EQ(piece->height, drawn.height + 10);
+        EXPECT_EQ(piece->height, drawnHeight + 10);
         EXPECT_FALSE(piece->keepWithNext);
         EXPECT_FALSE(piece->breakBefore);
         EXPECT_FALSE(piece->marker);
@@ -166,11 +167,9 @@ TEST(PicturePieces, PhotoIsOneJpegOfAtMost1600PixelsAtTheScaleRule) {
         ASSERT_EQ(areas.size(), 1u);
         EXPECT_NEAR(areas[0].x1, 50, 0.01);
         EXPECT_NEAR(areas[0].y1, 76, 0.01);
-        EXPECT_NEAR(areas[0].x2 - areas[0].x1, drawn.width, 0.01);
-        EXPECT_NEAR(areas[0].y2 - areas[0].y1, drawn.height, 0.01);
+        EXPECT_NEAR(areas[0].x2 - areas[0].x1, drawnWidth, 0.01);
+        EXPECT_NEAR(areas[0].y2 - areas[0].y1, drawnHeight, 0.01);
     }
-    // A 4:3 photo in the wide column: 346 x 259 points, a piece 269 high.
-    EXPECT_EQ(exported.pictures.imagePiece(folder / "photo.jpg", 0, 0.7 * column, 320, {})->height, 269);
 }
 
 TEST(PicturePieces, RightAlignedPictureIsFlushWithTheColumnsRightEdge) {
@@ -317,15 +316,14 @@ TEST(PicturePieces, UnreadablePictureLeavesTheMetaLineAlone) {
     for (const Evidence& item : {broken, shot}) {
         const std::vector<Piece> alone = exported.items.pieces(item);
         ASSERT_EQ(alone.size(), 1u);
-        EXPECT_EQ(alone[0].height, drawn[0].height + 8);
+        const std::string meta = item.kind == ItemKind::photo
+                                     ? "Photo · 3:07 PM · Source 1"
+                                     : "Screenshot · 3:07 PM · Source 1 · 1 line covered";
+        EXPECT_EQ(alone[0].height, test::ruleHeight(meta, 8.5, 495) + 3 + 8);
         const std::string pdf = layout.write(layout.pages(alone).pages);
         EXPECT_TRUE(embeddedImages(pdf).empty());
         const std::string text = test::PdfReading(pdf).pageText(0);
-        EXPECT_NE(text.find(item.kind == ItemKind::photo
-                                ? "Photo · 3:07 PM · Source 1"
-                                : "Screenshot · 3:07 PM · Source 1 · 1 line covered"),
-                  std::string::npos)
-            << text;
+        EXPECT_NE(text.find(meta), std::string::npos) << text;
     }
 }
 

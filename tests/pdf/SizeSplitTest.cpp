@@ -1,4 +1,6 @@
 #include "pdf/SizeSplit.h"
+
+#include "SplitReference.h"
 #include "model/Records.h"
 #include "platform/PdfPageRuns.h"
 
@@ -81,33 +83,6 @@ std::vector<std::string> pageTexts(const std::string& bytes) {
     return texts;
 }
 
-// The plain greedy cut: every candidate run serialised from scratch.
-std::vector<std::string> plainGreedy(const std::string& pdf, std::int64_t maxBytes) {
-    if (static_cast<std::int64_t>(pdf.size()) <= maxBytes) {
-        return {pdf};
-    }
-    auto part = [&](std::size_t first, std::size_t count) {
-        return platform::PdfPageRuns(pdf).serialise(first, count);
-    };
-    const std::size_t pageCount = platform::PdfPageRuns(pdf).pageCount();
-    std::vector<std::string> parts;
-    for (std::size_t start = 0; start < pageCount;) {
-        std::string bytes = part(start, 1);
-        std::size_t count = 1;
-        while (start + count < pageCount) {
-            std::string candidate = part(start, count + 1);
-            if (static_cast<std::int64_t>(candidate.size()) > maxBytes) {
-                break;
-            }
-            bytes = std::move(candidate);
-            ++count;
-        }
-        parts.push_back(std::move(bytes));
-        start += count;
-    }
-    return parts;
-}
-
 std::vector<std::string> allPages(std::size_t count) {
     std::vector<std::string> texts;
     for (std::size_t i = 1; i <= count; ++i) {
@@ -161,7 +136,7 @@ TEST(SizeSplit, PartsAreThoseOfThePlainGreedyCut) {
     for (std::int64_t limit : {1, 2000, 9000, 20000, 45000, 70000, 120000, 250000, 400000}) {
         SCOPED_TRACE(limit);
         const std::vector<std::string> parts = PDFExporter::split(pdf, limit);
-        EXPECT_EQ(parts, plainGreedy(pdf, limit));
+        EXPECT_EQ(parts, test::plainGreedySplit(pdf, limit));
         std::vector<std::string> texts;
         for (const std::string& part : parts) {
             const std::vector<std::string> partTexts = pageTexts(part);
@@ -179,7 +154,7 @@ TEST(SizeSplit, SizesFarFromTheEstimatesGiveTheSameParts) {
     const std::string pdf = makePdf(kMixedPages, false);
     for (std::int64_t limit : {3000, 20000, 70000, 150000}) {
         SCOPED_TRACE(limit);
-        EXPECT_EQ(PDFExporter::split(pdf, limit), plainGreedy(pdf, limit));
+        EXPECT_EQ(PDFExporter::split(pdf, limit), test::plainGreedySplit(pdf, limit));
     }
 }
 
@@ -191,7 +166,7 @@ TEST(SizeSplit, LargePageStandsAloneBetweenPackedRuns) {
     EXPECT_EQ(pageTexts(parts[0]), std::vector<std::string>(pages.begin(), pages.begin() + 3));
     EXPECT_EQ(pageTexts(parts[1]), std::vector<std::string>{"Page 4 of 7"});
     EXPECT_EQ(pageTexts(parts[2]), std::vector<std::string>(pages.begin() + 4, pages.end()));
-    EXPECT_EQ(parts, plainGreedy(pdf, 20000));
+    EXPECT_EQ(parts, test::plainGreedySplit(pdf, 20000));
 }
 
 } // namespace

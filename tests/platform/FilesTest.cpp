@@ -10,13 +10,26 @@
 
 using namespace orvanta::platform;
 
-TEST(Sha256, KnownDigests) {
-    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // Longer than one chunk.
-    EXPECT_EQ(sha256Hex(std::string(3 << 20, 'a')),
-              "6f850bc94ae6f7de14297c01616c36d712d22864497b28a63b81d776b035e656")
-        << "three MiB of 'a'";
+TEST(Sha256, KnownDigestsOfFiles) {
+    const orvanta::test::ScratchFolder scratch("orvanta-sha256");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* digest;
+    } cases[] = {
+        {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // Three whole pieces of the 1 MiB buffer and a few bytes.
+        {"long", std::string((3 << 20) + 7, 'a'),
+         "7d8aedf62548b6943c912ca5192d7a2c13322cd689d7a47d4b3944b4bb2e30c6"},
+    };
+    for (const auto& c : cases) {
+        const auto digest = sha256File(scratch.write(c.name, c.bytes));
+        ASSERT_TRUE(digest) << c.name;
+        EXPECT_EQ(digest->sha256, c.digest) << c.name;
+        EXPECT_EQ(digest->bytes, static_cast<std::int64_t>(c.bytes.size())) << c.name;
+    }
+    EXPECT_FALSE(sha256File(scratch / "missing"));
 }
 
 TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
@@ -29,11 +42,6 @@ TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
     EXPECT_EQ(file->bytes(), std::string_view("hello\0world", 11));
     MappedFile moved = std::move(*file);
     EXPECT_EQ(moved.size(), 11u);
-    const auto digest = sha256File(folder / "a.bin");
-    ASSERT_TRUE(digest);
-    EXPECT_EQ(digest->sha256, sha256Hex(std::string("hello\0world", 11)));
-    EXPECT_EQ(digest->bytes, 11);
-    EXPECT_FALSE(sha256File(folder / "missing.bin"));
     auto empty = MappedFile::open(folder / "empty.bin");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->size(), 0u);

@@ -49,8 +49,10 @@ TEST(ImageProperties, NothingForWhatNoReaderOpens) {
     const test::ScratchFolder folder("orvanta-image-none");
     std::ofstream(folder / "text.jpg") << "just some text, not a picture";
     std::ofstream(folder / "empty.png");
-    // The header of a JPEG and nothing after it.
+    // The header of a JPEG and nothing after it; its start marker and a cut header.
     std::ofstream(folder / "cut.jpg", std::ios::binary) << std::string("\xff\xd8\xff", 3);
+    std::ofstream(folder / "truncated.jpg", std::ios::binary)
+        << std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00", 20);
     // A movie header that keeps a movie reader busy for long.
     const std::string movieHeader(
         "\x52\x49\x46\x46\x66\x74\x79\x70\x68\x65\x69\x78\x50\x56\x50\x34\x58\x0a\x00\x00\x00\x08\x00\x00"
@@ -63,6 +65,7 @@ TEST(ImageProperties, NothingForWhatNoReaderOpens) {
     EXPECT_FALSE(readImageProperties(folder / "text.jpg"));
     EXPECT_FALSE(readImageProperties(folder / "empty.png"));
     EXPECT_FALSE(readImageProperties(folder / "cut.jpg"));
+    EXPECT_FALSE(readImageProperties(folder / "truncated.jpg"));
     EXPECT_FALSE(readImageProperties(folder / "missing.jpg"));
     EXPECT_FALSE(readImageProperties(folder.path()));
 }

@@ -124,6 +124,22 @@ TEST_F(PicturesTest, UnreadableFilesGiveNoPicture) {
     EXPECT_FALSE(platform::thumbnail(folder / "missing.png", 1600));
 }
 
+TEST_F(PicturesTest, DamagedPicturesSayNothingOnStandardError) {
+    const fs::path whole = folder / "whole.jpg";
+    marked(800, 600).gaussnoise(800, 600).cast(VIPS_FORMAT_UCHAR).jpegsave(whole.c_str());
+    const std::string bytes = test::readFile(whole);
+    const fs::path cut = folder / "cut.jpg";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const fs::path text = folder / "text.png";
+    std::ofstream(text) << "not a picture";
+    testing::internal::CaptureStderr();
+    platform::thumbnail(cut, 1600);
+    platform::thumbnail(text, 1600);
+    platform::thumbnailSize(text, 1600);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
+}
+
 TEST_F(PicturesTest, BlackedOutCoversWholePixelsFromTheLowerLeft) {
     const fs::path file = folder / "white.png";
     (vips::VImage::black(100, 200, vips::VImage::option()->set("bands", 3)) + 255)

@@ -48,6 +48,22 @@ TEST(VideoFile, LengthStreamsAndCreationDates) {
     EXPECT_FALSE(none->creationDate());
 }
 
+TEST(VideoFile, ImpossibleCreationDatesNameNoInstant) {
+    const test::ScratchFolder folder("orvanta-video-impossible");
+    for (const char* written :
+         {"2024-02-30T18:22:05+0100", "2023-02-29T10:00:00Z", "2024-03-01T25:10:00+0100",
+          "2024-03-01T18:61:00+0100", "2024-03-01T18:22:60+0100", "2024-13-01T10:00:00Z",
+          "2024-03-01T18:22:05+2500"}) {
+        test::writeMovie(folder / "clip.mov", {.quickTimeCreationDate = written});
+        const auto movie = VideoFile::open(folder / "clip.mov");
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->creationDate(), (VideoCreationDate{written, std::nullopt})) << written;
+    }
+    // Leap days that exist still read.
+    test::writeMovie(folder / "leap.mov", {.quickTimeCreationDate = "2024-02-29T23:59:59-0130"});
+    EXPECT_EQ(VideoFile::open(folder / "leap.mov")->creationDate()->unixSeconds, 1709256599);
+}
+
 TEST(VideoFile, RefusesWhatIsNoMovie) {
     const test::ScratchFolder folder("orvanta-video-refused");
     std::ofstream(folder / "text.mov") << "not a movie at all";

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ZipBuilder.h"
 #include "platform/Sha256.h"
+#include "scanning/VideoInfo.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -142,6 +143,26 @@ TEST_F(ScanTest, StoppedScanThrowsStopped) {
     EXPECT_THROW(Scanner::scan(materials, DateOrder::automatic, "UTC", false, stop.get_token()), Stopped);
 }
 
+TEST_F(ScanTest, AVideoThatAChatClaimsGetsNoPreviewFrame) {
+    write("Chats/Anna/WhatsApp Chat with Anna.txt", "05/03/2024, 14:03 - Anna: <attached: VID-0001.mp4>\n"
+                                                    "05/03/2024, 14:05 - Ben: Lovely\n");
+    test::writeMovie(materials / "Chats/Anna/VID-0001.mp4",
+                     {.width = 96, .seconds = 1.3, .framesPerSecond = 7});
+    test::writeMovie(materials / "Loose.mp4", {.width = 96, .seconds = 1.7, .framesPerSecond = 7});
+    const auto frameOf = [&](const std::string& name) {
+        return Scanner::framePath(platform::sha256File(materials / name)->sha256);
+    };
+    fs::remove(frameOf("Chats/Anna/VID-0001.mp4"));
+    fs::remove(frameOf("Loose.mp4"));
+    const ScanResult scan = Scanner::scan(materials, DateOrder::dayFirst, "UTC", false);
+    EXPECT_TRUE(scan.skipped.empty());
+    ASSERT_TRUE(sourceNamed(scan, "Videos"));
+    EXPECT_EQ(sourceNamed(scan, "Videos")->items.size(), 1u);
+    EXPECT_TRUE(fs::exists(frameOf("Loose.mp4")));
+    EXPECT_FALSE(fs::exists(frameOf("Chats/Anna/VID-0001.mp4")));
+    fs::remove(frameOf("Loose.mp4"));
+}
+
 TEST_F(ScanTest, EveryKindOfFileAndTheFolderStaysUntouched) {
     const test::ZoneScope zone("UTC");
     const std::string photo = jpegBytes(other, "p.jpg", {.dateTimeOriginal = "2024:03:05 14:03:22"});
@@ -224,7 +245,8 @@ TEST_F(ScanTest, EveryKindOfFileAndTheFolderStaysUntouched) {
     ASSERT_EQ(anna->files.size(), 2u);
     EXPECT_EQ(anna->files[0].path, "WhatsApp Chat - Anna.zip");
     EXPECT_EQ(anna->files[1].path, "WhatsApp Chat - Anna.zip › IMG-0001.jpg");
-    EXPECT_EQ(anna->items[0].attachmentID, platform::sha256Hex(photo));
+    EXPECT_EQ(anna->items[0].attachmentID,
+              platform::sha256File(materials / "Loose/copy of photo.jpg")->sha256);
 
     const Source* photos = sourceNamed(scan, "Photos");
     ASSERT_TRUE(photos);
@@ -298,6 +320,8 @@ TEST_F(ScanTest, ChatExportsOfEveryApplication) {
     // A WhatsApp chat written as UTF-16 with its byte-order mark.
     const std::u16string chat16 = u"\uFEFF01/05/2024, 10:00 - Fay: Hallo\n01/05/2024, 10:01 - Gil: Hoi\n";
     write("Chats/Fay.txt", std::string(reinterpret_cast<const char*>(chat16.data()), chat16.size() * 2));
+    // UTF-16 with a high surrogate that nothing follows is no text.
+    write("Chats/Lone.txt", std::string("\xFF\xFE\x3D\xD8\x41\x00\x0A\x00", 8));
     // An export folder and a copy of it elsewhere.
     const std::string table = "date_local,direction,sender,text\n2024-02-01 10:00:00,in,Gus,Look\n";
     write("Quill/messages.csv", table);
@@ -335,6 +359,7 @@ TEST_F(ScanTest, ChatExportsOfEveryApplication) {
                   "Times converted from UTC to Europe/Berlin. Change Time zone if that is wrong."}));
     // The photo is the Telegram chat's attachment, not a loose photo; the copied export is a copy.
     EXPECT_EQ(scan.skipped,
-              (std::vector<SkippedFile>{{"Quill/messages.csv", "Same file as Backup/Quill/messages.csv."},
+              (std::vector<SkippedFile>{{"Chats/Lone.txt", "Text file in an unknown encoding."},
+                                        {"Quill/messages.csv", "Same file as Backup/Quill/messages.csv."},
                                         {"Quill/verification.txt", "Text file that is not a chat export."}}));
 }

@@ -2,13 +2,14 @@
 
 #include "TestMedia.h"
 #include "TestSupport.h"
-#include "platform/Sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace orvanta;
@@ -17,37 +18,64 @@ namespace {
 
 // A fingerprint of this test process alone, so that frames of other runs do not count.
 std::string fingerprint(const std::string& name) {
-    return platform::sha256Hex(name + std::to_string(::getpid()));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(name + std::to_string(::getpid())));
+    return std::string(hex) + std::string(48, '0');
 }
 
 } // namespace
 
 TEST(VideoInfo, CreationDates) {
-    const test::ZoneScope zone("Europe/Berlin");
     const test::ScratchFolder folder("orvanta-video-dates");
     struct Case {
+        const char* zone;
         const char* name;
         test::Movie movie;
         std::optional<Date> date;
     };
     const Case cases[] = {
-        // The written wall-clock time, its offset cut off.
-        {"phone.mov",
+        // The written wall-clock time, its offset cut off, whatever this machine's zone.
+        {"Europe/Berlin",
+         "phone.mov",
+         {.creationTime = "2024-03-01T10:00:00.000000Z", .quickTimeCreationDate = "2024-03-01T18:22:05+0100"},
+         test::utc(2024, 3, 1, 18, 22, 5)},
+        {"Asia/Kolkata",
+         "phone.mov",
          {.creationTime = "2024-03-01T10:00:00.000000Z", .quickTimeCreationDate = "2024-03-01T18:22:05+0100"},
          test::utc(2024, 3, 1, 18, 22, 5)},
         // Too short to read as a wall-clock time: its instant, in this machine's zone.
-        {"minutes.mov", {.quickTimeCreationDate = "2024-07-01T18:22+02:00"}, test::utc(2024, 7, 1, 18, 22)},
-        // The container's time is an instant (UTC).
-        {"camera.mp4", {.creationTime = "2024-03-01T17:22:05.000000Z"}, test::utc(2024, 3, 1, 18, 22, 5)},
-        {"plain.mp4", {}, std::nullopt},
+        {"Europe/Berlin",
+         "minutes.mov",
+         {.quickTimeCreationDate = "2024-07-01T18:22+02:00"},
+         test::utc(2024, 7, 1, 18, 22)},
+        {"Asia/Kolkata",
+         "minutes.mov",
+         {.quickTimeCreationDate = "2024-07-01T18:22+02:00"},
+         test::utc(2024, 7, 1, 21, 52)},
+        // The container's time is an instant (UTC), shifted into this machine's zone.
+        {"Europe/Berlin",
+         "camera.mp4",
+         {.creationTime = "2024-03-01T17:22:05.000000Z"},
+         test::utc(2024, 3, 1, 18, 22, 5)},
+        {"Asia/Kolkata",
+         "camera.mp4",
+         {.creationTime = "2024-03-01T17:22:05.000000Z"},
+         test::utc(2024, 3, 1, 22, 52, 5)},
+        // An impossible written date gives no date, not the day after.
+        {"Asia/Kolkata",
+         "impossible.mov",
+         {.quickTimeCreationDate = "2024-02-30T18:22:05+0100"},
+         std::nullopt},
+        {"Asia/Kolkata", "plain.mp4", {}, std::nullopt},
     };
     for (const Case& c : cases) {
+        const test::ZoneScope zone(c.zone);
         const auto file = folder / c.name;
         test::writeMovie(file, c.movie);
         const auto sha = fingerprint(c.name);
         const auto info = Scanner::videoInfo(file, sha);
         ASSERT_TRUE(info) << c.name;
-        EXPECT_EQ(info->date, c.date) << c.name;
+        EXPECT_EQ(info->date, c.date) << c.name << " in " << c.zone;
         EXPECT_NEAR(info->duration, 2.0, 0.01) << c.name;
         std::filesystem::remove(Scanner::framePath(sha));
     }
