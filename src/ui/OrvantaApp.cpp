@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <memory>
 
 namespace orvanta::OrvantaApp {
 
 int run(int argc, char** argv) {
+    // Nothing is logged: Qt's own warnings (a missing runtime folder, a font it cannot load) go nowhere.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvanta");
     QApplication::setApplicationDisplayName("Orvanta");
