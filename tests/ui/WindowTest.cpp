@@ -177,6 +177,15 @@ TEST_F(WindowTest, StartScreenShowsItsTextsAndReturnPresentsTheFolderPanel) {
     ASSERT_TRUE(waitUntil([&] { return mainView() != nullptr; }));
 }
 
+TEST_F(WindowTest, TryAnExampleReachesTheMainWindowOnTheExampleFolder) {
+    build();
+    screen()->findChild<QPushButton*>("exampleLink")->click();
+    ASSERT_TRUE(waitUntil([&] { return mainView() != nullptr; }, 120000));
+    EXPECT_TRUE(model->isDemo());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(command("closeFolderCommand")->isEnabled());
+}
+
 TEST_F(WindowTest, GuideSheetOpensOverEitherScreenAndClosingItClearsTheFlag) {
     build();
     SheetDialog* guide = window->rootView()->guideSheet();
