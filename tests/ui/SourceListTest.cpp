@@ -161,6 +161,15 @@ TEST_F(SourceListTest, NotesDetailsAndTheFolderRow) {
     EXPECT_LT(skipped.reason.height(), 5 * line);
 }
 
+TEST_F(SourceListTest, TheExampleFolderIsNamedAsSuch) {
+    auto model = makeModel();
+    SourceList list(*model);
+    show(list, {280, 400});
+    ASSERT_TRUE(wait(model->tryExample()));
+    ASSERT_TRUE(model->isDemo());
+    EXPECT_EQ(shownRows(list).front(), "Example folder");
+}
+
 // XDG_DATA_HOME and XDG_DATA_DIRS pointed at a scratch folder for one test.
 struct BadgeTest : ::testing::Test {
     QTemporaryDir scratch;
