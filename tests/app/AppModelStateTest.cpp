@@ -74,7 +74,7 @@ TEST_F(StateTest, DateOrderOrZoneChangeAlsoRescans) {
         EXPECT_EQ(*Settings::decode(stored(AppModel::kSettingsKey)->toStdString()), next);
         ASSERT_TRUE(waitUntil([&] { return scans == before + 1; }));
     }
-    EXPECT_EQ(scanOrders.back(), DateOrder::monthFirst);
+    EXPECT_EQ(lastScanOrder(), DateOrder::monthFirst);
 }
 
 TEST_F(StateTest, CancelledFolderPanelChangesNothing) {

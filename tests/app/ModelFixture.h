@@ -161,6 +161,11 @@ struct ModelFixture : ::testing::Test {
     // Work a test's model left running still calls into this fixture: let it end first.
     ~ModelFixture() override { QThreadPool::globalInstance()->waitForDone(); }
 
+    // The date order of the last scan (scans run on other threads).
+    DateOrder lastScanOrder() {
+        std::lock_guard lock(seenMutex);
+        return scanOrders.back();
+    }
     // What the last render was given (renders run on other threads).
     ExportInput lastRendered() {
         std::lock_guard lock(seenMutex);
@@ -187,9 +192,12 @@ struct ModelFixture : ::testing::Test {
         CoreCalls calls = CoreCalls::standard();
         calls.scan = [this](const std::filesystem::path& folder, DateOrder order, const std::string&,
                             std::stop_token) {
+            {
+                std::lock_guard lock(seenMutex);
+                scanOrders.push_back(order);
+            }
+            // Counted once its order is recorded: a test that saw the count may read the order.
             ++scans;
-            std::lock_guard lock(seenMutex);
-            scanOrders.push_back(order);
             ScanResult result = scanned;
             result.folder = folder;
             return result;
