@@ -137,11 +137,16 @@ void TextLine::draw(Canvas& canvas, double x, double baseline) const {
 
 struct Typesetter::State {
     GObjectRef<PangoContext> context;
+    // Breaks inside words add no hyphen.
+    PangoAttrList* attributes = nullptr;
     // Whether a font draws its glyphs as colour bitmaps; fonts are held so their addresses stay unique.
     std::unordered_map<PangoFont*, bool> colourFonts;
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> bitmaps;
 
-    State() : context(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    State()
+        : context(pango_font_map_create_context(pango_cairo_font_map_get_default())),
+          attributes(pango_attr_list_new()) {
+        pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
         // Fractional glyph positions: whole-point advances would make every width a whole number.
         pango_context_set_round_glyph_positions(context.object, FALSE);
         pango_cairo_context_set_resolution(context.object, 72.0);
@@ -153,6 +158,7 @@ struct Typesetter::State {
     }
 
     ~State() {
+        pango_attr_list_unref(attributes);
         for (auto& [font, colour] : colourFonts) {
             g_object_unref(font);
         }
@@ -249,6 +255,7 @@ std::vector<TextLine> Typesetter::lines(std::string_view paragraph, const Font& 
     if (font.description_) {
         pango_layout_set_font_description(layout, font.description_->description);
     }
+    pango_layout_set_attributes(layout, state_->attributes);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_width(layout, std::max(1, static_cast<int>(std::floor(width * kUnits))));
     // Plain text, never markup.

@@ -57,7 +57,8 @@ public:
     Font font(double size, bool bold, bool italic, std::string_view family = "sans-serif");
 
     // One paragraph (without line breaks) broken into lines of at most `width` points where its words
-    // allow (a word longer than the width is broken between characters); at least one line.
+    // allow (a word longer than the width is broken between characters, without a hyphen); at least one
+    // line.
     std::vector<TextLine> lines(std::string_view paragraph, const Font& font, double width);
 
 private:

@@ -3,10 +3,12 @@
 #include "ExportFixtures.h"
 #include "PdfReading.h"
 #include "TestSupport.h"
+#include "model/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace orvanta {
 namespace {
@@ -109,6 +111,48 @@ TEST(LayoutTest, LineBreaksAndBlankParagraphs) {
         EXPECT_GT(lines.size(), 3u);
         for (const auto& line : lines) {
             EXPECT_LE(line.width, 200.01);
+        }
+    }
+}
+
+TEST(LayoutTest, BreaksInsideLongTokensAddNoCharacter) {
+    // A reference code of 700 characters without a break opportunity, and a booking link.
+    std::string token;
+    for (int i = 0; token.size() < 700; ++i) {
+        token += "QX" + std::to_string(i * 7919 % 1000);
+    }
+    token.resize(700);
+    std::string link = "https://booking.example.com/reservations/confirm?";
+    for (int i = 0; i < 12; ++i) {
+        link += "segment-" + std::to_string(i) + "=AB-" + std::to_string(1000 + i * 37) + "&";
+    }
+    link += "end";
+    test::Export exported(test::inputOf({}));
+    Layout& layout = exported.layout;
+    for (const std::string& text : {token, link}) {
+        SCOPED_TRACE(text);
+        // Across the column and in a chat bubble, in the bubble's size.
+        std::vector<Piece> pieces = layout.paragraph(text, 10.5, Layout::ink, false, false, 0, 0);
+        ASSERT_GT(pieces.size(), 1u);
+        test::append(pieces, exported.items.bubble(text, false));
+        test::PdfReading pdf(test::written(layout, std::move(pieces)));
+        // The lines joined again are the text itself, twice over.
+        const std::string joined = replaceAll(pdf.pageText(0), "\n", "");
+        EXPECT_EQ(joined.find(text + text), 0u) << pdf.pageText(0);
+        // Nothing is drawn for a character but its own glyph: a hyphen drawn at a line's end would widen
+        // the box of the character before it by its own width (kerning moves a box by less).
+        std::map<std::string, std::pair<double, double>> widths;
+        for (const auto& character : pdf.characters(0)) {
+            if (character.text == "\n" || character.box.top > layout.height - 60) {
+                continue; // the footer is smaller
+            }
+            auto [found, added] = widths.try_emplace(character.text, 1e9, 0);
+            const double width = character.box.right - character.box.left;
+            found->second = {std::min(found->second.first, width), std::max(found->second.second, width)};
+        }
+        ASSERT_FALSE(widths.empty());
+        for (const auto& [character, range] : widths) {
+            EXPECT_NEAR(range.first, range.second, 1.5) << character;
         }
     }
 }

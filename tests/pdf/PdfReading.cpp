@@ -106,6 +106,26 @@ std::vector<PdfReading::Found> PdfReading::find(int index, const std::string& te
     return found;
 }
 
+std::vector<PdfReading::Character> PdfReading::characters(int index) const {
+    PageRef ref(document_->document, index);
+    char* text = poppler_page_get_text(ref.page);
+    PopplerRectangle* boxes = nullptr;
+    guint count = 0;
+    std::vector<Character> result;
+    if (text && poppler_page_get_text_layout(ref.page, &boxes, &count)) {
+        const char* at = text;
+        for (guint i = 0; i < count && *at; ++i) {
+            const char* next = g_utf8_next_char(at);
+            // These boxes count y from the top.
+            result.push_back({std::string(at, next), {boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}});
+            at = next;
+        }
+    }
+    g_free(boxes);
+    g_free(text);
+    return result;
+}
+
 std::vector<double> PdfReading::imageResolutions(int index) const {
     PageRef ref(document_->document, index);
     GList* mapping = poppler_page_get_image_mapping(ref.page);

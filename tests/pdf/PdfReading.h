@@ -32,6 +32,12 @@ public:
         double bottom = 0;
     };
     std::vector<Found> find(int index, const std::string& text) const;
+    // Every character of the page's text with the box of what was drawn for it.
+    struct Character {
+        std::string text;
+        Found box;
+    };
+    std::vector<Character> characters(int index) const;
     // Pixels per point of every image drawn on the page, across its width.
     std::vector<double> imageResolutions(int index) const;
     // The page rendered at `scale` pixels per point on white; owned by the caller.
