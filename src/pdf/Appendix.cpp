@@ -101,14 +101,14 @@ std::vector<Piece> appendix(Layout& layout) {
         if (record == input.files.end()) {
             continue;
         }
-        std::vector<Piece> source =
-            layout.paragraph("Source " + std::to_string(i + 1) + " · " + layout.redact(record->second.path),
-                             9.5, ink, true, false, 0, 1);
+        std::vector<Piece> source = layout.paragraph(
+            "Source " + std::to_string(i + 1) + " · " + Layout::isolated(layout.redact(record->second.path)),
+            9.5, ink, true, false, 0, 1, Layout::Direction::leftToRight);
         source.back().keepWithNext = true;
         append(pieces, std::move(source));
-        append(pieces, layout.paragraph("SHA-256 " + record->second.sha256 + " · " +
-                                            fileByteCount(record->second.bytes),
-                                        8, Layout::muted, false, false, 0, 7));
+        append(pieces, layout.paragraph(
+                           "SHA-256 " + record->second.sha256 + " · " + fileByteCount(record->second.bytes),
+                           8, Layout::muted, false, false, 0, 7, Layout::Direction::leftToRight));
     }
     return pieces;
 }

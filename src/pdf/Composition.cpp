@@ -97,13 +97,13 @@ std::vector<Piece> Composition::cover(const std::map<std::string, int>& contents
 
     std::vector<std::string> details;
     if (!s.applicant.empty()) {
-        details.push_back("Applicant: " + layout.redact(s.applicant));
+        details.push_back("Applicant: " + Layout::isolated(layout.redact(s.applicant)));
     }
     if (!s.partner.empty()) {
-        details.push_back("Partner / sponsor: " + layout.redact(s.partner));
+        details.push_back("Partner / sponsor: " + Layout::isolated(layout.redact(s.partner)));
     }
     if (!s.reference.empty()) {
-        details.push_back("Reference: " + layout.redact(s.reference));
+        details.push_back("Reference: " + Layout::isolated(layout.redact(s.reference)));
     }
     if (!items.empty()) {
         details.push_back("Period: " + monthTitle(items.front().date) + " – " +
@@ -128,7 +128,8 @@ std::vector<Piece> Composition::cover(const std::map<std::string, int>& contents
         }
     }
     details.push_back("Includes: " + joined(includes, ", "));
-    append(pieces, layout.paragraph(joined(details, "\n"), 11, ink, false, false, 0, 28));
+    append(pieces, layout.paragraph(joined(details, "\n"), 11, ink, false, false, 0, 28,
+                                    Layout::Direction::leftToRight));
 
     append(pieces, layout.paragraph("Contents", 14, ink, true, false, 0, 8));
     struct Row {
@@ -145,12 +146,15 @@ std::vector<Piece> Composition::cover(const std::map<std::string, int>& contents
     constexpr double margin = Layout::margin;
     for (const Row& row : rows) {
         using Line = Layout::Line;
-        const Line title = layout.lines(row.title, 10.5, 0.34 * column, ink, false, false).front();
-        const Line counts = layout.lines(row.stats, 9.5, 0.54 * column, muted, false, false).front();
+        constexpr auto leftToRight = Layout::Direction::leftToRight;
+        const Line title =
+            layout.lines(row.title, 10.5, 0.34 * column, ink, false, false, leftToRight).front();
+        const Line counts =
+            layout.lines(row.stats, 9.5, 0.54 * column, muted, false, false, leftToRight).front();
         const auto page = contentsPages.find(row.key);
         const Line number = layout
                                 .lines(page == contentsPages.end() ? "–" : std::to_string(page->second), 10.5,
-                                       60, ink, false, false)
+                                       60, ink, false, false, leftToRight)
                                 .front();
         Piece piece;
         piece.height = 20;
@@ -259,7 +263,8 @@ std::vector<Piece> Composition::timeline() {
 Piece Composition::daySeparator(std::string_view day) {
     constexpr double margin = Layout::margin;
     const double column = layout_.columnWidth();
-    const Layout::Line line = layout_.lines(day, 9.5, column, Layout::muted, true, false).front();
+    const Layout::Line line =
+        layout_.lines(day, 9.5, column, Layout::muted, true, false, Layout::Direction::leftToRight).front();
     Piece piece;
     piece.height = 24;
     piece.keepWithNext = true;

@@ -49,9 +49,9 @@ std::vector<Piece> ItemRendering::pieces(const Evidence& item) {
             return layout.paragraph(layout.redact(item.text), 8.5, Layout::muted, false, true, 0.5, 8);
         }
         spacing = 6;
-        pieces.push_back(meta(layout.redact(item.sender) + " · " + layout.dateText("h:mm a", item.date) +
-                                  " · " + sourceLabel(item) + entryOf(item),
-                              mine));
+        pieces.push_back(meta(
+            "", layout.redact(item.sender),
+            " · " + layout.dateText("h:mm a", item.date) + " · " + sourceLabel(item) + entryOf(item), mine));
         std::string text = item.text;
         if (item.imageURL) {
             if (auto picture = pictures_.imagePiece(*item.imageURL, mine ? 1 : 0, 0.5 * column, 220, {})) {
@@ -115,9 +115,8 @@ std::vector<Piece> ItemRendering::pieces(const Evidence& item) {
         break;
     }
     case ItemKind::document: {
-        pieces.push_back(meta(item.sender + " · " + layout.redact(item.text) + " · " + sourceLabel(item) +
-                                  estimatedOf(item),
-                              false));
+        pieces.push_back(meta(item.sender + " · ", layout.redact(item.text),
+                              " · " + sourceLabel(item) + estimatedOf(item), false));
         if (item.imageURL) {
             if (auto page = pictures_.documentPiece(*item.imageURL)) {
                 pieces.push_back(std::move(*page));
@@ -143,8 +142,16 @@ std::vector<Piece> ItemRendering::pieces(const Evidence& item) {
 }
 
 Piece ItemRendering::meta(std::string_view text, bool right) {
+    return meta(text, "", "", right);
+}
+
+Piece ItemRendering::meta(std::string_view before, std::string_view outside, std::string_view after,
+                          bool right) {
     const Layout::Line line =
-        layout_.lines(text, 8.5, layout_.columnWidth(), Layout::muted, false, false).front();
+        layout_
+            .lines(std::string(before) + Layout::isolated(outside) + std::string(after), 8.5,
+                   layout_.columnWidth(), Layout::muted, false, false, Layout::Direction::leftToRight)
+            .front();
     Piece piece;
     piece.height = line.height + 3;
     piece.keepWithNext = true;

@@ -20,8 +20,11 @@ public:
     std::vector<Piece> pieces(const Evidence& item);
     // "Source N" of the item's file (0 when it has no number).
     std::string sourceLabel(const Evidence& item) const;
-    // A muted line that keeps with the next piece, flush left or right.
+    // A muted line that keeps with the next piece, flush left or right, laid out left to right.
     Piece meta(std::string_view text, bool right);
+    // The same of before + outside + after, where outside is text from the material (a name, a file
+    // name), read in its own direction.
+    Piece meta(std::string_view before, std::string_view outside, std::string_view after, bool right);
     // A chat bubble, one piece per line, on the right for the applicant's own messages.
     std::vector<Piece> bubble(std::string_view text, bool mine);
     // A grey card with a bold title above the body, one piece per line.

@@ -24,20 +24,6 @@ double pageHeight(PaperSize paper) {
 
 constexpr double kBubbleRadius = 9;
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const std::string& part : parts) {
-        if (part.empty()) {
-            continue;
-        }
-        if (!text.empty()) {
-            text.append(separator);
-        }
-        text.append(part);
-    }
-    return text;
-}
-
 } // namespace
 
 void Layout::Line::draw(platform::Canvas& canvas, double x, double top) const {
@@ -99,10 +85,11 @@ platform::Font Layout::font(double size, bool bold, bool italic) {
 }
 
 std::vector<Layout::Line> Layout::lines(std::string_view text, double size, double wrapWidth, Colour colour,
-                                        bool bold, bool italic) {
+                                        bool bold, bool italic, Direction direction) {
     std::string key(text);
     key.push_back('\0');
-    const double measures[] = {size, wrapWidth, bold ? 1.0 : 0.0, italic ? 1.0 : 0.0};
+    const double measures[] = {size, wrapWidth, bold ? 1.0 : 0.0, italic ? 1.0 : 0.0,
+                               direction == Direction::leftToRight ? 1.0 : 0.0};
     key.append(reinterpret_cast<const char*>(measures), sizeof measures);
     auto found = typeset_.find(key);
     if (found == typeset_.end()) {
@@ -117,7 +104,7 @@ std::vector<Layout::Line> Layout::lines(std::string_view text, double size, doub
             if (paragraph.empty()) {
                 paragraph = " ";
             }
-            for (platform::TextLine& line : typesetter_.lines(paragraph, typeface, wrapWidth)) {
+            for (platform::TextLine& line : typesetter_.lines(paragraph, typeface, wrapWidth, direction)) {
                 Line measured;
                 measured.width = line.width();
                 measured.ascent = line.ascent();
@@ -139,9 +126,20 @@ std::vector<Layout::Line> Layout::lines(std::string_view text, double size, doub
     return result;
 }
 
+std::string Layout::isolated(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    // FIRST STRONG ISOLATE … POP DIRECTIONAL ISOLATE
+    std::string isolate = "\u2068";
+    isolate.append(text);
+    isolate.append("\u2069");
+    return isolate;
+}
+
 std::vector<Piece> Layout::paragraph(std::string_view text, double size, Colour colour, bool bold,
-                                     bool italic, double align, double spaceAfter) {
-    std::vector<Line> typeset = lines(text, size, columnWidth(), colour, bold, italic);
+                                     bool italic, double align, double spaceAfter, Direction direction) {
+    std::vector<Line> typeset = lines(text, size, columnWidth(), colour, bold, italic, direction);
     std::vector<Piece> pieces;
     pieces.reserve(typeset.size());
     for (Line& line : typeset) {
@@ -244,16 +242,43 @@ std::string Layout::write(const std::vector<Page>& pages) {
     }
     const double column = columnWidth();
     auto firstLine = [this](std::string_view text, double size, double wrap) {
-        return lines(text, size, wrap, muted, false, false).front();
+        return lines(text, size, wrap, muted, false, false, Direction::leftToRight).front();
     };
 
+    // The title and the names, each read in its own direction, the whole line left to right.
     const std::string title = settings.title.empty() ? "Relationship evidence" : settings.title;
-    const Line headerLeft =
-        firstLine(redact(joined({title, joined({settings.applicant, settings.partner}, " & ")}, " · ")), 8.5,
-                  0.6 * column);
+    std::vector<Span> header{{title, true}};
+    std::vector<std::string> names;
+    for (const std::string* name : {&settings.applicant, &settings.partner}) {
+        if (!name->empty()) {
+            names.push_back(*name);
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        header.push_back({i == 0 ? " · " : " & ", false});
+        header.push_back({names[i], true});
+    }
+    // Redacted as one text; a phrase that runs across the parts leaves them one outside text.
+    std::string plain;
+    std::string redactedParts;
+    for (Span& span : header) {
+        plain += span.text;
+        if (span.outside) {
+            span.text = redact(span.text);
+        }
+        redactedParts += span.text;
+    }
+    if (const std::string whole = redact(plain); whole != redactedParts) {
+        header = {{whole, true}};
+    }
+    std::string headerText;
+    for (const Span& span : header) {
+        headerText += span.outside ? isolated(span.text) : span.text;
+    }
+    const Line headerLeft = firstLine(headerText, 8.5, 0.6 * column);
     std::optional<Line> headerRight;
     if (!settings.reference.empty()) {
-        headerRight = firstLine(redact(settings.reference), 8.5, 0.38 * column);
+        headerRight = firstLine(isolated(redact(settings.reference)), 8.5, 0.38 * column);
     }
     const Line footerLeft = firstLine("Selected by the applicant · not a complete history", 8, 0.7 * column);
 

@@ -81,13 +81,24 @@ public:
     // Building blocks.
     platform::Font font(double size, bool bold, bool italic);
     // The text split at every "\n" (an empty paragraph stands as one blank line), each paragraph broken
-    // to the width.
+    // to the width, in its own direction or left to right (the lines the program composes).
+    using Direction = platform::Direction;
     std::vector<Line> lines(std::string_view text, double size, double width, Colour colour, bool bold,
-                            bool italic);
+                            bool italic, Direction direction = Direction::natural);
     // One piece per line across the column; align 0 left, 0.5 centred, 1 right; spaceAfter is added to
     // the last line.
     std::vector<Piece> paragraph(std::string_view text, double size, Colour colour, bool bold, bool italic,
-                                 double align, double spaceAfter);
+                                 double align, double spaceAfter, Direction direction = Direction::natural);
+
+    // Text from outside (a name, a file name, a title) inside a line the program composes, isolated so
+    // that it reads in its own direction and leaves the rest of the line in its order.
+    static std::string isolated(std::string_view text);
+    // A part of a composed line: the program's own text, or text from outside.
+    struct Span {
+        std::string text;
+        bool outside = false;
+    };
+
     Piece spacer(double height) const;
     // Outline of one line of a chat bubble: rounded (radius 9) at its top and/or bottom corners.
     Path slice(const Rect& rect, bool roundTop, bool roundBottom) const;

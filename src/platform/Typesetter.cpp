@@ -135,8 +135,29 @@ void TextLine::draw(Canvas& canvas, double x, double baseline) const {
     cairo_new_path(context);
 }
 
+namespace {
+
+PangoContext* makeContext(PangoDirection direction) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    pango_context_set_base_dir(context, direction);
+    // Fractional glyph positions: whole-point advances would make every width a whole number.
+    pango_context_set_round_glyph_positions(context, FALSE);
+    pango_cairo_context_set_resolution(context, 72.0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    return context;
+}
+
+} // namespace
+
 struct Typesetter::State {
+    // Paragraphs of their own direction, and paragraphs set left to right; a context is never changed
+    // once made, so the lines already made stay as they are.
     GObjectRef<PangoContext> context;
+    GObjectRef<PangoContext> leftToRight;
     // Breaks inside words add no hyphen.
     PangoAttrList* attributes = nullptr;
     // Whether a font draws its glyphs as colour bitmaps; fonts are held so their addresses stay unique.
@@ -144,17 +165,9 @@ struct Typesetter::State {
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> bitmaps;
 
     State()
-        : context(pango_font_map_create_context(pango_cairo_font_map_get_default())),
+        : context(makeContext(PANGO_DIRECTION_WEAK_LTR)), leftToRight(makeContext(PANGO_DIRECTION_LTR)),
           attributes(pango_attr_list_new()) {
         pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-        // Fractional glyph positions: whole-point advances would make every width a whole number.
-        pango_context_set_round_glyph_positions(context.object, FALSE);
-        pango_cairo_context_set_resolution(context.object, 72.0);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(context.object, options);
-        cairo_font_options_destroy(options);
     }
 
     ~State() {
@@ -245,13 +258,18 @@ Font Typesetter::font(double size, bool bold, bool italic, std::string_view fami
     return font;
 }
 
-std::vector<TextLine> Typesetter::lines(std::string_view paragraph, const Font& font, double width) {
+std::vector<TextLine> Typesetter::lines(std::string_view paragraph, const Font& font, double width,
+                                        Direction direction) {
     std::size_t separator = 0;
     if (isSeparator(paragraph, separator)) {
         paragraph.remove_suffix(separator);
     }
-    PangoLayout* layout = pango_layout_new(state_->context.object);
+    PangoLayout* layout = pango_layout_new(direction == Direction::leftToRight ? state_->leftToRight.object
+                                                                               : state_->context.object);
     auto owner = std::make_shared<const Paragraph>(layout);
+    if (direction == Direction::leftToRight) {
+        pango_layout_set_auto_dir(layout, FALSE);
+    }
     if (font.description_) {
         pango_layout_set_font_description(layout, font.description_->description);
     }

@@ -44,6 +44,10 @@ private:
     std::shared_ptr<const Data> data_;
 };
 
+// The direction of a paragraph: that of its first strong character, or left to right whatever it holds
+// (runs of another direction inside still read in theirs).
+enum class Direction { natural, leftToRight };
+
 // Breaks paragraphs into lines. Fonts and emoji bitmaps are made once and reused. One thread only.
 class Typesetter {
 public:
@@ -59,7 +63,8 @@ public:
     // One paragraph (without line breaks) broken into lines of at most `width` points where its words
     // allow (a word longer than the width is broken between characters, without a hyphen); at least one
     // line.
-    std::vector<TextLine> lines(std::string_view paragraph, const Font& font, double width);
+    std::vector<TextLine> lines(std::string_view paragraph, const Font& font, double width,
+                                Direction direction = Direction::natural);
 
 private:
     struct State;

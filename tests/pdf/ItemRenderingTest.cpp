@@ -178,6 +178,21 @@ TEST(ItemRenderingTest, EmailBodiesAreCutAfter2500Characters) {
     EXPECT_FALSE(contains(text, "z"));
 }
 
+TEST(ItemRenderingTest, MetaLinesKeepTheirOrderAroundRightToLeftNames) {
+    const Date morning = utc(2024, 3, 5, 9, 8);
+    const Evidence theirs = item(ItemKind::message, morning, "نور الهدى", "مرحبا", "chat", 208);
+    const Evidence mine = item(ItemKind::message, morning, "דנה כהן", "שלום", "chat", 209);
+    ExportInput input = test::inputOf({theirs, mine});
+    input.settings.ownerName = "דנה כהן";
+    test::Export exported(input);
+    std::vector<Piece> pieces = exported.items.pieces(theirs);
+    test::append(pieces, exported.items.pieces(mine));
+    const std::string text = test::PdfReading(test::written(exported.layout, std::move(pieces))).text();
+    // The name reads in its own direction before the time; the time and the reference stay in order.
+    EXPECT_TRUE(contains(text, " · 9:08 AM · Source 1, entry 208\n")) << text;
+    EXPECT_TRUE(contains(text, " · 9:08 AM · Source 1, entry 209\n")) << text;
+}
+
 TEST(ItemRenderingTest, MetaLinesShowOnlyTheirFirstLine) {
     test::Export exported(test::inputOf({}));
     std::string sender;

@@ -335,6 +335,8 @@ TEST(LayoutTest, RunningHeaderTexts) {
         {"Rosa Vidal and me", "Ann Vidal", "Bo", "VIDAL-7", "vidal",
          "Rosa [REDACTED] and me · Ann [REDACTED] & Bo", "Vidal"},
         {"Rosa", "", "", "Ref VIDAL-7", "vidal", "Ref [REDACTED]-7", "VIDAL"},
+        // A title in another direction leaves the names after it.
+        {"قصتنا", "Ann", "Bo", "", "", " · Ann & Bo\n", "Bo ·"},
         {longTitle, "", "", "", "", "Chapter0 Chapter1", "Finale"},
     };
     for (const Case& c : cases) {
