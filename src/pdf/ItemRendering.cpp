@@ -148,10 +148,7 @@ Piece ItemRendering::meta(std::string_view text, bool right) {
 Piece ItemRendering::meta(std::string_view before, std::string_view outside, std::string_view after,
                           bool right) {
     const Layout::Line line =
-        layout_
-            .lines(std::string(before) + Layout::isolated(outside) + std::string(after), 8.5,
-                   layout_.columnWidth(), Layout::muted, false, false, Layout::Direction::leftToRight)
-            .front();
+        layout_.shortened(before, outside, after, 8.5, layout_.columnWidth(), Layout::muted, false, false);
     Piece piece;
     piece.height = line.height + 3;
     piece.keepWithNext = true;

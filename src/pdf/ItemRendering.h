@@ -23,7 +23,7 @@ public:
     // A muted line that keeps with the next piece, flush left or right, laid out left to right.
     Piece meta(std::string_view text, bool right);
     // The same of before + outside + after, where outside is text from the material (a name, a file
-    // name), read in its own direction.
+    // name): read in its own direction, and shortened in its middle when the line would not fit.
     Piece meta(std::string_view before, std::string_view outside, std::string_view after, bool right);
     // A chat bubble, one piece per line, on the right for the applicant's own messages.
     std::vector<Piece> bubble(std::string_view text, bool mine);

@@ -5,6 +5,9 @@
 #include "platform/PdfCanvas.h"
 #include "platform/Stopped.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -23,6 +26,51 @@ double pageHeight(PaperSize paper) {
 }
 
 constexpr double kBubbleRadius = 9;
+
+constexpr std::string_view kEllipsis = "…";
+
+// Byte offsets of the boundaries between user-perceived characters, from 0 to the text's size.
+std::vector<std::size_t> characterBoundaries(std::string_view text) {
+    std::vector<std::size_t> boundaries{0};
+    // One per thread: a break iterator is not to be shared.
+    thread_local std::unique_ptr<icu::BreakIterator> characters = [] {
+        UErrorCode made = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> iterator(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), made));
+        return U_SUCCESS(made) ? std::move(iterator) : nullptr;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    if (characters && U_SUCCESS(status)) {
+        characters->setText(utext, status);
+        for (std::int32_t at = characters->first(); U_SUCCESS(status) && at != icu::BreakIterator::DONE;
+             at = characters->next()) {
+            if (at > 0) {
+                boundaries.push_back(static_cast<std::size_t>(at));
+            }
+        }
+        characters->setText(icu::UnicodeString());
+    }
+    utext_close(utext);
+    if (boundaries.back() != text.size()) {
+        boundaries.push_back(text.size());
+    }
+    return boundaries;
+}
+
+std::string_view withoutTrailingSpaces(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view withoutLeadingSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -84,6 +132,35 @@ platform::Font Layout::font(double size, bool bold, bool italic) {
     return found->second;
 }
 
+std::vector<Layout::Line> Layout::typeset(std::string_view text, double size, double wrapWidth, bool bold,
+                                          bool italic, Direction direction) {
+    const platform::Font typeface = font(size, bold, italic);
+    const double spacing = std::max(typeface.leading(), size / 4);
+    std::vector<Line> result;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        std::string_view paragraph =
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        if (paragraph.empty()) {
+            paragraph = " ";
+        }
+        for (platform::TextLine& line : typesetter_.lines(paragraph, typeface, wrapWidth, direction)) {
+            Line measured;
+            measured.width = line.width();
+            measured.ascent = line.ascent();
+            measured.height = std::ceil(line.ascent() + line.descent() + spacing);
+            measured.line = std::move(line);
+            result.push_back(std::move(measured));
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
 std::vector<Layout::Line> Layout::lines(std::string_view text, double size, double wrapWidth, Colour colour,
                                         bool bold, bool italic, Direction direction) {
     std::string key(text);
@@ -93,37 +170,19 @@ std::vector<Layout::Line> Layout::lines(std::string_view text, double size, doub
     key.append(reinterpret_cast<const char*>(measures), sizeof measures);
     auto found = typeset_.find(key);
     if (found == typeset_.end()) {
-        const platform::Font typeface = font(size, bold, italic);
-        const double spacing = std::max(typeface.leading(), size / 4);
-        std::vector<Line> typeset;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t end = text.find('\n', start);
-            std::string_view paragraph =
-                text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-            if (paragraph.empty()) {
-                paragraph = " ";
-            }
-            for (platform::TextLine& line : typesetter_.lines(paragraph, typeface, wrapWidth, direction)) {
-                Line measured;
-                measured.width = line.width();
-                measured.ascent = line.ascent();
-                measured.height = std::ceil(line.ascent() + line.descent() + spacing);
-                measured.line = std::move(line);
-                typeset.push_back(std::move(measured));
-            }
-            if (end == std::string_view::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        found = typeset_.emplace(std::move(key), std::move(typeset)).first;
+        found =
+            typeset_.emplace(std::move(key), typeset(text, size, wrapWidth, bold, italic, direction)).first;
     }
     std::vector<Line> result = found->second;
     for (Line& line : result) {
         line.colour = colour;
     }
     return result;
+}
+
+bool Layout::fitsOneLine(std::string_view text, double size, double wrapWidth, bool bold, bool italic) {
+    return text.find('\n') == std::string_view::npos &&
+           typeset(text, size, wrapWidth, bold, italic, Direction::leftToRight).size() == 1;
 }
 
 std::string Layout::isolated(std::string_view text) {
@@ -135,6 +194,36 @@ std::string Layout::isolated(std::string_view text) {
     isolate.append(text);
     isolate.append("\u2069");
     return isolate;
+}
+
+Layout::Line Layout::shortened(std::string_view before, std::string_view outside, std::string_view after,
+                               double size, double wrapWidth, Colour colour, bool bold, bool italic) {
+    auto line = [&](std::string_view middle) {
+        std::string text(before);
+        text += isolated(middle);
+        text += after;
+        return text;
+    };
+    std::string text = line(outside);
+    if (!outside.empty() && !fitsOneLine(text, size, wrapWidth, bold, italic)) {
+        const std::vector<std::size_t> boundaries = characterBoundaries(outside);
+        const std::size_t count = boundaries.size() - 1;
+        // The first and last characters of the outside text, `kept` of them in all, around "…".
+        auto cut = [&](std::size_t kept) {
+            std::string middle(withoutTrailingSpaces(outside.substr(0, boundaries[(kept + 1) / 2])));
+            middle.append(kEllipsis);
+            middle.append(withoutLeadingSpaces(outside.substr(boundaries[count - kept / 2])));
+            return line(middle);
+        };
+        std::size_t low = 0;
+        std::size_t high = count;
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
+        }
+        text = cut(low);
+    }
+    return lines(text, size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
 }
 
 std::vector<Piece> Layout::paragraph(std::string_view text, double size, Colour colour, bool bold,

@@ -98,6 +98,10 @@ public:
         std::string text;
         bool outside = false;
     };
+    // before + outside + after as one left-to-right line of at most `width`: when it does not fit, the
+    // outside text is shortened in its middle with "…" and the rest stays whole.
+    Line shortened(std::string_view before, std::string_view outside, std::string_view after, double size,
+                   double width, Colour colour, bool bold, bool italic);
 
     Piece spacer(double height) const;
     // Outline of one line of a chat bubble: rounded (radius 9) at its top and/or bottom corners.
@@ -120,6 +124,12 @@ private:
     // Both passes print and redact the same texts: each is made once.
     std::unordered_map<std::string, std::unordered_map<Date, std::string>> dateTexts_;
     mutable std::unordered_map<std::string, std::string> redacted_;
+
+    // The text typeset afresh, without keeping it.
+    std::vector<Line> typeset(std::string_view text, double size, double width, bool bold, bool italic,
+                              Direction direction);
+    // Whether the text takes a single line at that width and style.
+    bool fitsOneLine(std::string_view text, double size, double width, bool bold, bool italic);
 
     platform::Typesetter typesetter_;
     std::map<std::tuple<double, bool, bool>, platform::Font> fonts_;

@@ -193,17 +193,30 @@ TEST(ItemRenderingTest, MetaLinesKeepTheirOrderAroundRightToLeftNames) {
     EXPECT_TRUE(contains(text, " · 9:08 AM · Source 1, entry 209\n")) << text;
 }
 
-TEST(ItemRenderingTest, MetaLinesShowOnlyTheirFirstLine) {
-    test::Export exported(test::inputOf({}));
-    std::string sender;
-    for (int i = 0; i < 40; ++i) {
-        sender += "Name" + std::to_string(i) + " ";
+TEST(ItemRenderingTest, LongMetaLinesShortenTheNameInItsMiddle) {
+    std::string name;
+    for (int i = 0; name.size() < 200; ++i) {
+        name += "Name" + std::to_string(i) + " ";
     }
-    const std::string text =
-        renderedText(exported, item(ItemKind::message, kAfternoon, sender + "Last", "", "chat", 3));
-    EXPECT_TRUE(contains(text, "Name0 Name1"));
-    EXPECT_FALSE(contains(text, "Last"));
-    EXPECT_FALSE(contains(text, "entry 3"));
+    name += "Last";
+    const Evidence message = item(ItemKind::message, kAfternoon, name, "", "chat", 3);
+    Evidence document = item(ItemKind::document, kAfternoon, "Travel", name, "doc", 1);
+    document.dateIsEstimated = true;
+    test::Export exported(test::inputOf({message, document}));
+    for (const auto& [evidence, start, end] :
+         {std::tuple{message, "Name0 Name1", "Last · 3:07 PM · Source 1, entry 3\n"},
+          std::tuple{document, "Travel · Name0 Name1", "Last · Source 2 · date estimated from the file\n"}}) {
+        const std::string text = renderedText(exported, evidence);
+        SCOPED_TRACE(text);
+        // One line: the start and the end of the name around "…", then the whole reference.
+        const std::size_t line = text.find(start);
+        ASSERT_NE(line, std::string::npos);
+        const std::size_t ellipsis = text.find("…", line);
+        const std::size_t lineEnd = text.find('\n', line);
+        ASSERT_LT(ellipsis, lineEnd);
+        EXPECT_EQ(text.find(end, ellipsis) + std::string_view(end).size(), lineEnd + 1);
+        EXPECT_FALSE(contains(text, "Name20"));
+    }
 }
 
 TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
