@@ -196,6 +196,48 @@ std::string Layout::isolated(std::string_view text) {
     return isolate;
 }
 
+Layout::Line Layout::ellipsized(const std::vector<Span>& spans, double size, double wrapWidth, Colour colour,
+                                bool bold, bool italic) {
+    std::vector<std::vector<std::size_t>> boundaries;
+    std::size_t total = 0;
+    for (const Span& span : spans) {
+        boundaries.push_back(characterBoundaries(span.text));
+        total += boundaries.back().size() - 1;
+    }
+    // The first `kept` characters of the spans, then "…" when that is not all of them.
+    auto cut = [&](std::size_t kept) {
+        std::string text;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const std::size_t count = boundaries[i].size() - 1;
+            std::string part = spans[i].text;
+            const bool last = kept < count;
+            if (last) {
+                part = std::string(
+                    withoutTrailingSpaces(std::string_view(spans[i].text).substr(0, boundaries[i][kept])));
+                part.append(kEllipsis);
+            }
+            text += spans[i].outside ? isolated(part) : part;
+            if (last) {
+                break;
+            }
+            kept -= count;
+        }
+        return text;
+    };
+    std::string text = cut(total);
+    if (!fitsOneLine(text, size, wrapWidth, bold, italic)) {
+        // The most characters that fit with the ellipsis.
+        std::size_t low = 0;
+        std::size_t high = total;
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
+        }
+        text = cut(low);
+    }
+    return lines(text, size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
+}
+
 Layout::Line Layout::shortened(std::string_view before, std::string_view outside, std::string_view after,
                                double size, double wrapWidth, Colour colour, bool bold, bool italic) {
     auto line = [&](std::string_view middle) {
@@ -360,14 +402,11 @@ std::string Layout::write(const std::vector<Page>& pages) {
     if (const std::string whole = redact(plain); whole != redactedParts) {
         header = {{whole, true}};
     }
-    std::string headerText;
-    for (const Span& span : header) {
-        headerText += span.outside ? isolated(span.text) : span.text;
-    }
-    const Line headerLeft = firstLine(headerText, 8.5, 0.6 * column);
+    const Line headerLeft = ellipsized(header, 8.5, 0.6 * column, muted, false, false);
     std::optional<Line> headerRight;
     if (!settings.reference.empty()) {
-        headerRight = firstLine(isolated(redact(settings.reference)), 8.5, 0.38 * column);
+        headerRight =
+            ellipsized({{redact(settings.reference), true}}, 8.5, 0.38 * column, muted, false, false);
     }
     const Line footerLeft = firstLine("Selected by the applicant · not a complete history", 8, 0.7 * column);
 

@@ -98,6 +98,10 @@ public:
         std::string text;
         bool outside = false;
     };
+    // The spans as one left-to-right line of at most `width`: whole when they fit, else cut at a
+    // character boundary and ended with "…".
+    Line ellipsized(const std::vector<Span>& spans, double size, double width, Colour colour, bool bold,
+                    bool italic);
     // before + outside + after as one left-to-right line of at most `width`: when it does not fit, the
     // outside text is shortened in its middle with "…" and the rest stays whole.
     Line shortened(std::string_view before, std::string_view outside, std::string_view after, double size,

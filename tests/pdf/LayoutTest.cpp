@@ -328,6 +328,7 @@ TEST(LayoutTest, RunningHeaderTexts) {
         longTitle += "Chapter" + std::to_string(i) + " ";
     }
     longTitle += "Finale";
+    const std::string surname = "Montgomery-Villanueva de la Cruz y Fernández-Castellanos";
     const std::vector<Case> cases = {
         {"", "", "", "", "", "Relationship evidence", "Relationship evidence ·"},
         {"Our story", "Ann", "", "", "", "Our story · Ann", "&"},
@@ -337,7 +338,10 @@ TEST(LayoutTest, RunningHeaderTexts) {
         {"Rosa", "", "", "Ref VIDAL-7", "vidal", "Ref [REDACTED]-7", "VIDAL"},
         // A title in another direction leaves the names after it.
         {"قصتنا", "Ann", "Bo", "", "", " · Ann & Bo\n", "Bo ·"},
+        // What does not fit ends in "…" at a character boundary.
         {longTitle, "", "", "", "", "Chapter0 Chapter1", "Finale"},
+        {"Our story", "Ann Lee", "Bo " + surname, "", "", "Our story · Ann Lee & Bo Montgomery-Villanueva",
+         "Castellanos"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -352,6 +356,8 @@ TEST(LayoutTest, RunningHeaderTexts) {
         const std::string text = pdf.pageText(1);
         EXPECT_NE(text.find(c.header), std::string::npos) << text;
         EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+        const std::string header = text.substr(0, text.find('\n'));
+        EXPECT_EQ(header.ends_with("…"), c.absent == "Finale" || c.absent == "Castellanos") << header;
     }
 }
 
