@@ -2,7 +2,9 @@
 // in six conversations, with emoji, accented Latin, Cyrillic, Arabic and CJK among the texts. Times
 // PDFExporter::make against a baseline in the same run: the item texts laid out twice with Pango alone,
 // the work that the two pagination passes cannot avoid. Also the preview (the first 250 items), pages per
-// second and the peak memory of make.
+// second and the peak memory of make. Last, texts of unusual length: one message of 1 MB against the same
+// words in messages of ordinary length, and two messages of 100,000 combining marks against two of
+// 100,000 plain letters.
 // Usage: bench_pdf [--write /path/out.pdf]
 #include "model/Dates.h"
 #include "model/Text.h"
@@ -371,5 +373,48 @@ int main(int argc, char** argv) {
     std::printf(
         "preview (first 250 items): %lld pages in %.0f ms (median of 7), against the 250 ms wait before it\n",
         static_cast<long long>(previewPages), times[3] * 1000);
+
+    // Texts of unusual length, each against the same characters in ordinary pieces.
+    auto makeSeconds = [&generated](const std::vector<std::string>& texts) {
+        std::vector<Evidence> items;
+        for (const std::string& text : texts) {
+            Evidence item;
+            item.kind = ItemKind::message;
+            item.fileID = generated.scan.sources.front().files.front().sha256;
+            item.position = static_cast<std::int64_t>(items.size()) + 1;
+            item.date = dateOf(2024, 3, 5);
+            item.sender = "Ann";
+            item.text = text;
+            items.push_back(std::move(item));
+        }
+        const auto started = Clock::now();
+        const std::int64_t pages =
+            PDFExporter::make(exportInput(items, generated.scan, generated.settings)).pageCount;
+        return std::pair{seconds(started), pages};
+    };
+    std::vector<std::string> ordinary;
+    std::string whole;
+    while (whole.size() < 1000000) {
+        ordinary.push_back(sentence(330));
+        whole += ordinary.back() + " ";
+    }
+    const auto [longSeconds, longPages] = makeSeconds({whole});
+    const auto [ordinarySeconds, ordinaryPages] = makeSeconds(ordinary);
+    std::printf("one message of %.1f MB: %lld pages in %.2f s, against %zu ordinary messages of the same "
+                "words in %.2f s (%.2f ×)\n",
+                whole.size() / 1e6, static_cast<long long>(longPages), longSeconds, ordinary.size(),
+                ordinarySeconds, longSeconds / ordinarySeconds);
+    std::string marks = "a";
+    std::string letters;
+    for (int i = 0; i < 100000; ++i) {
+        marks += "\xCC\x81"; // combining acute accent
+        letters += "a";
+    }
+    const auto [marksSeconds, marksPages] = makeSeconds({marks, marks});
+    const auto [lettersSeconds, lettersPages] = makeSeconds({letters, letters});
+    std::printf("two messages of 100,000 combining marks: %lld pages in %.2f s, against two of 100,000 "
+                "letters in %.2f s (%.2f ×)\n",
+                static_cast<long long>(marksPages), marksSeconds, lettersSeconds,
+                marksSeconds / lettersSeconds);
     return 0;
 }

@@ -145,7 +145,13 @@ std::vector<Layout::Line> Layout::typeset(std::string_view text, double size, do
         if (paragraph.empty()) {
             paragraph = " ";
         }
-        for (platform::TextLine& line : typesetter_.lines(paragraph, typeface, wrapWidth, direction)) {
+        std::vector<platform::TextLine> broken;
+        try {
+            broken = typesetter_.lines(paragraph, typeface, wrapWidth, direction);
+        } catch (const platform::TypesettingFailed&) {
+            throw EvidenceError("Could not lay out a text in the PDF.");
+        }
+        for (platform::TextLine& line : broken) {
             Line measured;
             measured.width = line.width();
             measured.ascent = line.ascent();

@@ -81,7 +81,8 @@ public:
     // Building blocks.
     platform::Font font(double size, bool bold, bool italic);
     // The text split at every "\n" (an empty paragraph stands as one blank line), each paragraph broken
-    // to the width, in its own direction or left to right (the lines the program composes).
+    // to the width, in its own direction or left to right (the lines the program composes). Throws
+    // EvidenceError when a text cannot be laid out whole.
     using Direction = platform::Direction;
     std::vector<Line> lines(std::string_view text, double size, double width, Colour colour, bool bold,
                             bool italic, Direction direction = Direction::natural);

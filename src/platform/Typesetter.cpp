@@ -5,10 +5,13 @@
 
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -19,6 +22,10 @@ namespace {
 constexpr double kUnits = PANGO_SCALE;
 // Colour emoji are drawn at this many pixels per point.
 constexpr double kEmojiScale = 8.0;
+// Longer paragraphs are typeset piece by piece: the fonts' line breaking slows down with the square of
+// a paragraph's length (and of a cluster's), and its positions overflow beyond a few hundred thousand
+// characters.
+constexpr std::size_t kPieceBytes = 4096;
 
 template <typename T> struct GObjectRef {
     T* object = nullptr;
@@ -154,20 +161,27 @@ PangoContext* makeContext(PangoDirection direction) {
 } // namespace
 
 struct Typesetter::State {
-    // Paragraphs of their own direction, and paragraphs set left to right; a context is never changed
-    // once made, so the lines already made stay as they are.
+    // Paragraphs of their own direction, and paragraphs set left to right or right to left; a context is
+    // never changed once made, so the lines already made stay as they are.
     GObjectRef<PangoContext> context;
     GObjectRef<PangoContext> leftToRight;
+    GObjectRef<PangoContext> rightToLeft;
     // Breaks inside words add no hyphen.
     PangoAttrList* attributes = nullptr;
+    std::unique_ptr<icu::BreakIterator> characters;
     // Whether a font draws its glyphs as colour bitmaps; fonts are held so their addresses stay unique.
     std::unordered_map<PangoFont*, bool> colourFonts;
     std::unordered_map<std::string, std::shared_ptr<const Bitmap>> bitmaps;
 
     State()
         : context(makeContext(PANGO_DIRECTION_WEAK_LTR)), leftToRight(makeContext(PANGO_DIRECTION_LTR)),
-          attributes(pango_attr_list_new()) {
+          rightToLeft(makeContext(PANGO_DIRECTION_RTL)), attributes(pango_attr_list_new()) {
         pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+        UErrorCode status = U_ZERO_ERROR;
+        characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) {
+            characters.reset();
+        }
     }
 
     ~State() {
@@ -175,6 +189,42 @@ struct Typesetter::State {
         for (auto& [font, colour] : colourFonts) {
             g_object_unref(font);
         }
+    }
+
+    // Where the piece of a long paragraph that begins at `start` ends: after the last space in its second
+    // half, else at the last boundary between characters.
+    std::size_t pieceEnd(std::string_view text, std::size_t start) {
+        const std::size_t limit = start + kPieceBytes;
+        for (std::size_t end = limit; end > start + kPieceBytes / 2; --end) {
+            if (text[end - 1] == ' ' || text[end - 1] == '\t') {
+                return end;
+            }
+        }
+        if (characters) {
+            UErrorCode status = U_ZERO_ERROR;
+            UText* utext = utext_openUTF8(nullptr, text.data() + start,
+                                          static_cast<std::int64_t>(text.size() - start), &status);
+            if (U_SUCCESS(status)) {
+                characters->setText(utext, status);
+                const std::int32_t boundary =
+                    U_SUCCESS(status) ? characters->preceding(static_cast<std::int32_t>(kPieceBytes) + 1) : 0;
+                // The iterator keeps no reference to text it no longer iterates.
+                characters->setText(icu::UnicodeString());
+                utext_close(utext);
+                if (boundary > 0) {
+                    return start + static_cast<std::size_t>(boundary);
+                }
+            } else {
+                utext_close(utext);
+            }
+        }
+        // One character longer than a piece (a letter under thousands of marks) is cut between code
+        // points, into short pieces: its cost grows with the square of its length.
+        std::size_t end = start + kPieceBytes / 8;
+        while (end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        return end;
     }
 
     bool isColourFont(PangoFont* font) {
@@ -264,55 +314,128 @@ std::vector<TextLine> Typesetter::lines(std::string_view paragraph, const Font& 
     if (isSeparator(paragraph, separator)) {
         paragraph.remove_suffix(separator);
     }
-    PangoLayout* layout = pango_layout_new(direction == Direction::leftToRight ? state_->leftToRight.object
-                                                                               : state_->context.object);
-    auto owner = std::make_shared<const Paragraph>(layout);
-    if (direction == Direction::leftToRight) {
-        pango_layout_set_auto_dir(layout, FALSE);
+    // The fonts take valid UTF-8 without NUL only; anything else would end the text there.
+    std::string repaired;
+    if (!g_utf8_validate(paragraph.data(), static_cast<gssize>(paragraph.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(paragraph.data(), static_cast<gssize>(paragraph.size()));
+        repaired = valid;
+        g_free(valid);
+        for (std::size_t nul; (nul = repaired.find('\0')) != std::string::npos;) {
+            repaired.replace(nul, 1, "\xEF\xBF\xBD");
+        }
+        paragraph = repaired;
     }
-    if (font.description_) {
-        pango_layout_set_font_description(layout, font.description_->description);
+    State& state = *state_;
+    PangoContext* context =
+        direction == Direction::leftToRight ? state.leftToRight.object : state.context.object;
+    bool fixed = direction == Direction::leftToRight;
+    if (paragraph.size() > kPieceBytes && !fixed) {
+        // Every piece in the direction of the whole paragraph, which its first strong character gives.
+        const PangoDirection found = pango_find_base_dir(
+            paragraph.data(), static_cast<int>(std::min<std::size_t>(paragraph.size(), INT32_MAX)));
+        context = found == PANGO_DIRECTION_RTL ? state.rightToLeft.object : state.leftToRight.object;
+        fixed = true;
     }
-    pango_layout_set_attributes(layout, state_->attributes);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_width(layout, std::max(1, static_cast<int>(std::floor(width * kUnits))));
-    // Plain text, never markup.
-    pango_layout_set_text(layout, paragraph.data(), static_cast<int>(paragraph.size()));
+    const int wrap = std::max(1, static_cast<int>(std::floor(std::min(width, 1e6) * kUnits)));
+    const double tolerance = font.size() + 1;
 
-    std::vector<TextLine> result;
-    const int count = pango_layout_get_line_count(layout);
-    result.reserve(static_cast<std::size_t>(count));
-    for (int index = 0; index < count; ++index) {
-        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
-        auto data = std::make_shared<TextLine::Data>();
-        data->paragraph = owner;
-        PangoRectangle logical;
-        pango_layout_line_get_extents(line, nullptr, &logical);
-        data->width = logical.width / kUnits;
-        data->ascent = -logical.y / kUnits;
-        data->descent = (logical.height + logical.y) / kUnits;
-        double x = 0;
-        for (GSList* element = line->runs; element; element = element->next) {
-            auto* item = static_cast<PangoGlyphItem*>(element->data);
-            Run run;
-            run.item = item;
-            run.x = x;
-            for (int i = 0; i < item->glyphs->num_glyphs; ++i) {
-                if (item->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
-                    ++data->missing;
+    // Typesets one piece of the paragraph into `into`; returns where its last line begins.
+    auto typeset = [&](std::string_view piece, std::vector<TextLine>& into) {
+        PangoLayout* layout = pango_layout_new(context);
+        auto owner = std::make_shared<const Paragraph>(layout);
+        if (fixed) {
+            pango_layout_set_auto_dir(layout, FALSE);
+        }
+        if (font.description_) {
+            pango_layout_set_font_description(layout, font.description_->description);
+        }
+        pango_layout_set_attributes(layout, state.attributes);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(layout, wrap);
+        // Plain text, never markup.
+        pango_layout_set_text(layout, piece.data(), static_cast<int>(piece.size()));
+
+        const int count = pango_layout_get_line_count(layout);
+        if (count < 1) {
+            throw TypesettingFailed("a paragraph gave no line");
+        }
+        std::size_t covered = 0;
+        std::size_t lastStart = 0;
+        for (int index = 0; index < count; ++index) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(layout, index);
+            if (line->start_index < 0 || static_cast<std::size_t>(line->start_index) != covered ||
+                line->length < 0) {
+                throw TypesettingFailed("the lines of a paragraph do not follow each other");
+            }
+            lastStart = covered;
+            covered += static_cast<std::size_t>(line->length);
+            auto data = std::make_shared<TextLine::Data>();
+            data->paragraph = owner;
+            PangoRectangle logical;
+            pango_layout_line_get_extents(line, nullptr, &logical);
+            data->width = logical.width / kUnits;
+            data->ascent = -logical.y / kUnits;
+            data->descent = (logical.height + logical.y) / kUnits;
+            if (!(data->width >= 0) || data->width > width + tolerance) {
+                // Only a single character wider than the width may stand out of it.
+                int characters = 0;
+                const PangoLogAttr* marks = pango_layout_get_log_attrs_readonly(layout, &characters);
+                const char* text = pango_layout_get_text(layout);
+                const long first = g_utf8_pointer_to_offset(text, text + line->start_index);
+                const long end = g_utf8_pointer_to_offset(text, text + line->start_index + line->length);
+                bool single = data->width >= 0;
+                for (long i = first + 1; single && i < end && i < characters; ++i) {
+                    single = !marks[i].is_cursor_position;
+                }
+                if (!single) {
+                    throw TypesettingFailed("a line of a paragraph does not fit its width");
                 }
             }
-            if (state_->isColourFont(item->item->analysis.font)) {
-                run.bitmap = state_->bitmap(item->item->analysis.font, item->glyphs);
+            double x = 0;
+            for (GSList* element = line->runs; element; element = element->next) {
+                auto* item = static_cast<PangoGlyphItem*>(element->data);
+                Run run;
+                run.item = item;
+                run.x = x;
+                for (int i = 0; i < item->glyphs->num_glyphs; ++i) {
+                    if (item->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                        ++data->missing;
+                    }
+                }
+                if (state.isColourFont(item->item->analysis.font)) {
+                    run.bitmap = state.bitmap(item->item->analysis.font, item->glyphs);
+                }
+                x += pango_glyph_string_get_width(item->glyphs) / kUnits;
+                data->runs.push_back(std::move(run));
             }
-            x += pango_glyph_string_get_width(item->glyphs) / kUnits;
-            data->runs.push_back(std::move(run));
+            TextLine typeset;
+            typeset.data_ = std::move(data);
+            into.push_back(std::move(typeset));
         }
-        TextLine typeset;
-        typeset.data_ = std::move(data);
-        result.push_back(std::move(typeset));
+        if (covered != piece.size()) {
+            throw TypesettingFailed("the lines of a paragraph do not hold all of it");
+        }
+        return lastStart;
+    };
+
+    std::vector<TextLine> result;
+    // A long paragraph goes piece by piece. The last line of each piece is typeset again at the start of
+    // the next, so lines break where they would in the whole paragraph.
+    for (std::size_t start = 0;;) {
+        if (paragraph.size() - start <= kPieceBytes) {
+            typeset(paragraph.substr(start), result);
+            return result;
+        }
+        const std::size_t end = state.pieceEnd(paragraph, start);
+        const std::size_t before = result.size();
+        const std::size_t last = typeset(paragraph.substr(start, end - start), result);
+        if (result.size() - before >= 2 && last > 0) {
+            result.pop_back();
+            start += last;
+        } else {
+            start = end;
+        }
     }
-    return result;
 }
 
 } // namespace orvanta::platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,12 @@ private:
 // (runs of another direction inside still read in theirs).
 enum class Direction { natural, leftToRight };
 
+// A paragraph that the fonts could not lay out completely.
+class TypesettingFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Breaks paragraphs into lines. Fonts and emoji bitmaps are made once and reused. One thread only.
 class Typesetter {
 public:
@@ -62,7 +69,8 @@ public:
 
     // One paragraph (without line breaks) broken into lines of at most `width` points where its words
     // allow (a word longer than the width is broken between characters, without a hyphen); at least one
-    // line.
+    // line. Every character of the paragraph is on exactly one line, however long it is. Throws
+    // TypesettingFailed when the lines would not hold the whole paragraph within the width.
     std::vector<TextLine> lines(std::string_view paragraph, const Font& font, double width,
                                 Direction direction = Direction::natural);
 

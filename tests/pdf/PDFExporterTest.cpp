@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <thread>
 
 namespace orvanta {
@@ -208,6 +210,47 @@ TEST(PDFExporterTest, ByTypeEveryGroupStartsAPageListedInTheContents) {
         EXPECT_TRUE(headingOn(pdf, page, heading)) << heading << " on " << page;
         previous = page;
     }
+}
+
+TEST(PDFExporterTest, LongMessagesComeOutWhole) {
+    // 400 KB of numbered words, and a token of 100,000 digits without a space.
+    std::string words;
+    int count = 0;
+    while (words.size() < 400000) {
+        words += "w" + std::to_string(count++) + " ";
+    }
+    std::string digits;
+    for (int i = 0; digits.size() < 100000; ++i) {
+        digits += std::to_string(i % 10);
+    }
+    const PDFExporter::Output output =
+        PDFExporter::make(test::inputOf({item(ItemKind::message, utc(2024, 3, 5), "Ann", words, "chat", 1),
+                                         item(ItemKind::message, utc(2024, 3, 5), "Bo", digits, "chat", 2)}));
+    test::PdfReading pdf(output.data);
+    ASSERT_EQ(pdf.pageCount(), output.pageCount);
+    // Every word once, in order, and every digit: the lines of digits only after the cover, joined.
+    int next = 0;
+    std::string joinedDigits;
+    for (int page = 1; page < pdf.pageCount(); ++page) {
+        std::istringstream lines(pdf.pageText(page));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+                joinedDigits += line;
+                continue;
+            }
+            std::istringstream tokens(line);
+            for (std::string token; tokens >> token;) {
+                if (token.size() > 1 && token[0] == 'w' &&
+                    std::isdigit(static_cast<unsigned char>(token[1]))) {
+                    ASSERT_EQ(token, "w" + std::to_string(next)) << "on page " << page + 1;
+                    ++next;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(next, count);
+    EXPECT_EQ(joinedDigits.size(), digits.size());
+    EXPECT_TRUE(joinedDigits == digits);
 }
 
 TEST(PDFExporterTest, TheSameInputMakesTheSamePages) {
