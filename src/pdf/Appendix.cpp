@@ -101,14 +101,21 @@ std::vector<Piece> appendix(Layout& layout) {
         if (record == input.files.end()) {
             continue;
         }
+        // An entry's lines stay together.
         std::vector<Piece> source = layout.paragraph(
             "Source " + std::to_string(i + 1) + " · " + Layout::isolated(layout.redact(record->second.path)),
             9.5, ink, true, false, 0, 1, Layout::Direction::leftToRight);
-        source.back().keepWithNext = true;
+        std::vector<Piece> fingerprint =
+            layout.paragraph("SHA-256 " + record->second.sha256 + " · " + fileByteCount(record->second.bytes),
+                             8, Layout::muted, false, false, 0, 7, Layout::Direction::leftToRight);
+        for (Piece& piece : source) {
+            piece.keepWithNext = true;
+        }
+        for (std::size_t line = 0; line + 1 < fingerprint.size(); ++line) {
+            fingerprint[line].keepWithNext = true;
+        }
         append(pieces, std::move(source));
-        append(pieces, layout.paragraph(
-                           "SHA-256 " + record->second.sha256 + " · " + fileByteCount(record->second.bytes),
-                           8, Layout::muted, false, false, 0, 7, Layout::Direction::leftToRight));
+        append(pieces, std::move(fingerprint));
     }
     return pieces;
 }

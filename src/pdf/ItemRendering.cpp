@@ -168,6 +168,8 @@ std::vector<Piece> ItemRendering::filledSlices(std::vector<Layout::Line> typeset
         Piece piece;
         piece.height =
             typeset[i].height + (first ? padding : 0) + (last ? padding : 0) + (i + 1 == titleLines ? 6 : 0);
+        // A card's title stays with the first line of its body.
+        piece.keepWithNext = i < titleLines;
         const Path outline =
             layout_.slice(Rect{left, 0, boxWidth, piece.height + (last ? 0 : kSliceOverlap)}, first, last);
         piece.draw = [line = std::move(typeset[i]), outline, fill, x = left + inset,

@@ -121,5 +121,38 @@ TEST(AppendixTest, SourceFilesInNumberOrderWithFingerprintsAndSizes) {
     EXPECT_FALSE(contains(lowercased(text), "rosa"));
 }
 
+TEST(AppendixTest, AnEntryNearAPageFootMovesWhole) {
+    ExportInput input = someInput();
+    std::string path = "Photos";
+    for (int i = 0; i < 12; ++i) {
+        path += "/Trip to the coast with the family, part " + std::to_string(i);
+    }
+    input.files["chat"].path = path + "/IMG_2044.jpg";
+    Layout layout(input);
+    const std::vector<Piece> all = appendix(layout);
+    // The entry is the last pieces: its source lines, then its fingerprint line.
+    const std::size_t lines =
+        layout
+            .lines("Source 1 · " + Layout::isolated(input.files["chat"].path), 9.5, layout.columnWidth(),
+                   Layout::ink, true, false, Layout::Direction::leftToRight)
+            .size();
+    ASSERT_GE(lines, 3u);
+    std::vector<Piece> entry(all.end() - static_cast<std::ptrdiff_t>(lines + 1), all.end());
+    double sourceLines = 0;
+    for (std::size_t i = 0; i < lines; ++i) {
+        sourceLines += entry[i].height;
+    }
+    // Room at the foot of the first page for the source lines but not for the fingerprint.
+    const double band = layout.height - Layout::bottomMargin - Layout::contentTop;
+    std::vector<Piece> pieces{layout.spacer(band - sourceLines - 1)};
+    test::append(pieces, std::move(entry));
+    test::PdfReading pdf(test::written(layout, std::move(pieces)));
+    ASSERT_EQ(pdf.pageCount(), 2);
+    EXPECT_FALSE(contains(pdf.pageText(0), "Photos")) << pdf.pageText(0);
+    const std::string second = replaceAll(pdf.pageText(1), "\n", " ");
+    EXPECT_TRUE(contains(second, "Source 1 · Photos/Trip to the coast")) << second;
+    EXPECT_TRUE(contains(second, "/IMG_2044.jpg SHA-256 ")) << second;
+}
+
 } // namespace
 } // namespace orvanta

@@ -247,6 +247,27 @@ TEST(ItemRenderingTest, BubbleAndCardPieceHeights) {
     EXPECT_EQ(exported.items.card("", "").size(), 2u);
 }
 
+TEST(ItemRenderingTest, AnEmailCardNearAPageFootMovesWhole) {
+    Evidence email = item(ItemKind::email, kAfternoon, "Rosa", "Dear both, the keys are ready.", "mail", 4);
+    email.heading = "From: Rosa <rosa@example.com>\nTo: Ann <ann@example.com>\nSubject: Keys";
+    test::Export exported(test::inputOf({email}));
+    Layout& layout = exported.layout;
+    std::vector<Piece> card = exported.items.pieces(email);
+    ASSERT_EQ(card.size(), 5u); // the meta line, three heading lines and the body's line
+    // Room at the foot of the first page for the meta line and the heading, not for the body.
+    const double heading = card[0].height + card[1].height + card[2].height + card[3].height;
+    const double band = layout.height - Layout::bottomMargin - Layout::contentTop;
+    std::vector<Piece> pieces{layout.spacer(band - heading - 1)};
+    test::append(pieces, std::move(card));
+    test::PdfReading pdf(test::written(layout, std::move(pieces)));
+    ASSERT_EQ(pdf.pageCount(), 2);
+    EXPECT_FALSE(contains(pdf.pageText(0), "Email")) << pdf.pageText(0);
+    for (const char* part :
+         {"Email · 3:07 PM · Source 1, entry 4", "From: Rosa", "Subject: Keys", "Dear both"}) {
+        EXPECT_TRUE(contains(pdf.pageText(1), part)) << part;
+    }
+}
+
 TEST(ItemRenderingTest, RedactionWhereTheMaterialSpeaks) {
     ExportInput input = test::inputOf({});
     input.settings.hiddenText = "Rosa\ncall\ntravel";
