@@ -82,6 +82,11 @@ std::string PdfPageRuns::serialise(std::size_t first, std::size_t count) {
         run_->first = first;
         run_->pdf.setSuppressWarnings(true);
         run_->pdf.emptyPDF();
+        // A part says what the whole says of itself: its creator, producer, dates and title.
+        QPDFObjectHandle information = source_->pdf.getTrailer().getKey("/Info");
+        if (information.isDictionary() && information.isIndirect()) {
+            run_->pdf.getTrailer().replaceKey("/Info", run_->pdf.copyForeignObject(information));
+        }
     }
     Run& run = *run_;
     QPDFPageDocumentHelper tree(run.pdf);

@@ -89,6 +89,23 @@ std::string PdfReading::creator() const {
     return result;
 }
 
+PdfReading::Information PdfReading::information() const {
+    auto take = [](gchar* text) {
+        std::string result = text ? text : "";
+        g_free(text);
+        return result;
+    };
+    Information information;
+    information.creator = take(poppler_document_get_creator(document_->document));
+    information.producer = take(poppler_document_get_producer(document_->document));
+    information.title = take(poppler_document_get_title(document_->document));
+    if (GDateTime* created = poppler_document_get_creation_date_time(document_->document)) {
+        information.created = g_date_time_to_unix(created);
+        g_date_time_unref(created);
+    }
+    return information;
+}
+
 std::vector<PdfReading::Found> PdfReading::find(int index, const std::string& text) const {
     PageRef ref(document_->document, index);
     double width = 0;
@@ -157,6 +174,11 @@ cairo_surface_t* PdfReading::image(int index, double scale) const {
     cairo_destroy(context);
     cairo_surface_flush(surface);
     return surface;
+}
+
+std::ostream& operator<<(std::ostream& out, const PdfReading::Information& information) {
+    return out << "Creator \"" << information.creator << "\", Producer \"" << information.producer
+               << "\", Title \"" << information.title << "\", created " << information.created;
 }
 
 int grayAt(cairo_surface_t* image, int x, int y) {

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ public:
     // Every page's text, pages joined by a form feed.
     std::string text() const;
     std::string creator() const;
+    // The document information dictionary's entries.
+    struct Information {
+        std::string creator;
+        std::string producer;
+        std::string title;
+        long long created = 0; // seconds since 1970, or 0
+        bool operator==(const Information&) const = default;
+    };
+    Information information() const;
     // Where the text stands on the page, in points from the top-left corner.
     struct Found {
         double left = 0;
@@ -47,6 +57,8 @@ private:
     struct Document;
     std::unique_ptr<Document> document_;
 };
+
+std::ostream& operator<<(std::ostream& out, const PdfReading::Information& information);
 
 // Gray level 0..255 of the pixel at (x, y) of an RGB24 or ARGB32 image.
 int grayAt(cairo_surface_t* image, int x, int y);

@@ -1,7 +1,11 @@
 #include "pdf/SizeSplit.h"
 
+#include "ExportFixtures.h"
+#include "PdfReading.h"
 #include "SplitReference.h"
+#include "TestSupport.h"
 #include "model/Records.h"
+#include "pdf/PDFExporter.h"
 #include "platform/PdfPageRuns.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +171,23 @@ TEST(SizeSplit, LargePageStandsAloneBetweenPackedRuns) {
     EXPECT_EQ(pageTexts(parts[1]), std::vector<std::string>{"Page 4 of 7"});
     EXPECT_EQ(pageTexts(parts[2]), std::vector<std::string>(pages.begin() + 4, pages.end()));
     EXPECT_EQ(parts, test::plainGreedySplit(pdf, 20000));
+}
+
+TEST(SizeSplit, PartsCarryTheDocumentInformationOfTheWhole) {
+    std::vector<Evidence> items;
+    for (int i = 1; i <= 120; ++i) {
+        items.push_back(test::item(ItemKind::message, test::utc(2024, 3, 5), "Ann",
+                                   "Message " + std::to_string(i), "chat", i));
+    }
+    const std::string whole = PDFExporter::make(test::inputOf(items)).data;
+    const test::PdfReading::Information information = test::PdfReading(whole).information();
+    EXPECT_EQ(information.creator, "Orvanta");
+    EXPECT_GT(information.created, 0);
+    const std::vector<std::string> parts = PDFExporter::split(whole, 20000);
+    ASSERT_GT(parts.size(), 1u);
+    for (const std::string& part : parts) {
+        EXPECT_EQ(test::PdfReading(part).information(), information);
+    }
 }
 
 } // namespace
