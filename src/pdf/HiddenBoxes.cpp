@@ -1,30 +1,35 @@
 #include "pdf/HiddenBoxes.h"
 
-#include "model/Regex.h"
 #include "model/Text.h"
 
+#include <algorithm>
 #include <string>
 
 namespace orvanta {
 
-std::vector<TextBox> hiddenBoxes(const Evidence& item, std::string_view hiddenText) {
-    std::vector<Regex> phrases;
+HiddenPhrases::HiddenPhrases(std::string_view hiddenText) {
     for (const std::string& line : splitLines(hiddenText)) {
         const std::string phrase = trimmedHorizontal(line);
         if (!phrase.empty()) {
-            phrases.emplace_back(phrase, UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE);
+            phrases_.emplace_back(phrase, UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE);
         }
     }
+}
+
+bool HiddenPhrases::foundIn(std::string_view text) const {
+    return std::any_of(phrases_.begin(), phrases_.end(),
+                       [text](const Regex& phrase) { return phrase.contains(text); });
+}
+
+std::vector<TextBox> hiddenBoxes(const Evidence& item, std::string_view hiddenText) {
     std::vector<TextBox> hidden;
+    const HiddenPhrases phrases(hiddenText);
     if (phrases.empty()) {
         return hidden;
     }
     for (const TextBox& box : item.textBoxes) {
-        for (const Regex& phrase : phrases) {
-            if (phrase.contains(box.text)) {
-                hidden.push_back(box);
-                break;
-            }
+        if (phrases.foundIn(box.text)) {
+            hidden.push_back(box);
         }
     }
     return hidden;

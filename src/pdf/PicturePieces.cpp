@@ -88,6 +88,28 @@ std::shared_ptr<const Pictures::PagePicture> Pictures::makePicture(const std::fi
     return std::make_shared<const PagePicture>(jpeg(masked(*image, mask)));
 }
 
+std::shared_ptr<const Pictures::PagePicture> Pictures::documentPicture(const platform::PdfDocument& document,
+                                                                       const HiddenPhrases& phrases) {
+    std::string text = document.pageText(0);
+    std::string spaced; // with every run of white space a single space, so phrases across lines count
+    bool space = false;
+    for (char c : text) {
+        const bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        if (white && !space) {
+            spaced.push_back(' ');
+        } else if (!white) {
+            spaced.push_back(c);
+        }
+        space = white;
+    }
+    if (!phrases.foundIn(text) && !phrases.foundIn(spaced)) {
+        return nullptr;
+    }
+    // As a picture no text of the page stays in the file; one that cannot be drawn is left blank.
+    std::optional<platform::Picture> page = document.pagePicture(0, kMaxPixels);
+    return std::make_shared<const PagePicture>(page ? jpeg(*page) : PagePicture{});
+}
+
 struct Pictures::Making {
     struct Job {
         std::filesystem::path file;
@@ -95,9 +117,14 @@ struct Pictures::Making {
         std::string key;
         std::optional<platform::PixelSize> planned;
         std::shared_ptr<const PagePicture> picture; // once made
+        // A document's first page, to be checked for hidden phrases: the picture is then that page as a
+        // picture when it holds one, null when it does not.
+        std::shared_ptr<const platform::PdfDocument> document = nullptr;
+        bool checked = false;
     };
     std::vector<Job> jobs;
     std::stop_token stop;
+    std::shared_ptr<const HiddenPhrases> hidden;
     // Last, so that it goes first: no job runs once the rest is gone.
     std::unique_ptr<platform::Jobs> running;
 
@@ -106,8 +133,15 @@ struct Pictures::Making {
     void start() {
         if (!running) {
             running = std::make_unique<platform::Jobs>(jobs.size(), [this](std::size_t i) {
-                if (!stop.stop_requested()) {
-                    jobs[i].picture = makePicture(jobs[i].file, jobs[i].mask);
+                if (stop.stop_requested()) {
+                    return;
+                }
+                Job& job = jobs[i];
+                if (job.document) {
+                    job.picture = documentPicture(*job.document, *hidden);
+                    job.checked = true;
+                } else {
+                    job.picture = makePicture(job.file, job.mask);
                 }
             });
         }
@@ -118,9 +152,16 @@ struct Pictures::Making {
         start();
         return running->finish(i) ? jobs[i].picture : nullptr;
     }
+
+    // Whether job i checked its document; waits for it like picture.
+    bool checked(std::size_t i) {
+        picture(i);
+        return jobs[i].checked;
+    }
 };
 
-Pictures::Pictures(Layout& layout) : layout_(layout) {}
+Pictures::Pictures(Layout& layout)
+    : layout_(layout), hidden_(std::make_shared<const HiddenPhrases>(layout.settings.hiddenText)) {}
 
 Pictures::~Pictures() {
     if (making_ && making_->running) {
@@ -141,6 +182,7 @@ void Pictures::collect() {
     }
     making_ = std::make_shared<Making>();
     making_->stop = layout_.stopToken();
+    making_->hidden = hidden_;
     auto want = [this](const std::filesystem::path& file, std::vector<TextBox> mask) {
         std::string key = pictureKey(file, mask);
         if (!pictures_.contains(key)) {
@@ -167,7 +209,14 @@ void Pictures::collect() {
             want(*item.imageURL, hiddenBoxes(item, layout_.settings.hiddenText));
             break;
         case ItemKind::document:
-            documentPage(*item.imageURL);
+            if (documentPage(*item.imageURL) && !hidden_->empty()) {
+                std::optional<DocumentPage>& page = documents_.at(item.imageURL->string());
+                if (!page->job) {
+                    page->job = making_->jobs.size();
+                    making_->jobs.push_back(
+                        Making::Job{*item.imageURL, {}, "", std::nullopt, nullptr, page->document});
+                }
+            }
             break;
         case ItemKind::call:
         case ItemKind::email:
@@ -184,10 +233,14 @@ void Pictures::plan() {
     planned_ = true;
     std::vector<Making::Job>& jobs = making_->jobs;
     platform::parallelFor(jobs.size(), [&jobs](std::size_t i) {
-        jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels);
+        if (!jobs[i].document) {
+            jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels);
+        }
     });
     for (const Making::Job& job : jobs) {
-        pictures_.at(job.key).planned = job.planned;
+        if (!job.document) {
+            pictures_.at(job.key).planned = job.planned;
+        }
     }
 }
 
@@ -275,8 +328,8 @@ std::optional<Pictures::DocumentPage> Pictures::documentPage(const std::filesyst
         std::optional<DocumentPage> page;
         if (std::optional<platform::PdfDocument> document = platform::PdfDocument::open(file)) {
             if (std::optional<platform::PdfDocument::PageSize> size = document->pageSize(0)) {
-                page =
-                    DocumentPage{std::make_shared<const platform::PdfDocument>(std::move(*document)), *size};
+                page = DocumentPage{std::make_shared<const platform::PdfDocument>(std::move(*document)),
+                                    *size, std::nullopt};
             }
         }
         found = documents_.emplace(file.string(), std::move(page)).first;
@@ -289,20 +342,38 @@ std::optional<Piece> Pictures::documentPiece(const std::filesystem::path& file) 
     if (!page) {
         return std::nullopt;
     }
+    // A page that holds a hidden phrase goes in as a picture, made with the others or else here.
+    std::shared_ptr<const PagePicture> made;
+    if (!page->job && !hidden_->empty()) {
+        made = documentPicture(*page->document, *hidden_);
+    }
     const double column = layout_.columnWidth();
     const DrawnSize drawn = drawnSize(page->size.width, page->size.height, 0.62 * column, 360);
     const double left = Layout::margin + (column - drawn.width) / 2;
     Piece piece;
     piece.height = drawn.height + 10;
-    piece.draw = [document = page->document, left, drawn](platform::Canvas& canvas, double top) {
+    piece.draw = [making = making_, job = page->job, made, document = page->document, left,
+                  drawn](platform::Canvas& canvas, double top) {
         if (drawn.width <= 0 || drawn.height <= 0) {
             return;
+        }
+        std::shared_ptr<const PagePicture> picture = made;
+        bool vectors = !made;
+        if (job) {
+            picture = making->picture(*job);
+            vectors = !picture && making->checked(*job);
         }
         canvas.save();
         canvas.rectangle(left, top, drawn.width, drawn.height);
         canvas.setColour(1, 1, 1);
         canvas.fill();
-        document->drawPage(0, canvas, left, top, drawn.width, drawn.height);
+        if (vectors) {
+            document->drawPage(0, canvas, left, top, drawn.width, drawn.height);
+        } else if (picture && picture->jpeg) {
+            canvas.drawJpeg(picture->jpeg, left, top, drawn.width, drawn.height);
+        } else if (picture && picture->pixels) {
+            canvas.drawPixels(*picture->pixels, left, top, drawn.width, drawn.height);
+        }
         canvas.rectangle(left, top, drawn.width, drawn.height);
         setColour(canvas, Layout::rule);
         canvas.setLineWidth(0.5);

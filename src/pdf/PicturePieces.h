@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "pdf/HiddenBoxes.h"
 #include "pdf/Layout.h"
 #include "pdf/Piece.h"
 #include "platform/PdfDocument.h"
@@ -41,7 +42,8 @@ public:
     // column, with the boxes blacked out; none when the file gives no picture.
     std::optional<Piece> imagePiece(const std::filesystem::path& file, double align, double maxWidth,
                                     double maxHeight, const std::vector<TextBox>& mask);
-    // The first page of a PDF document; none when it cannot be read.
+    // The first page of a PDF document; none when it cannot be read. A page whose text holds a hidden
+    // phrase is drawn as a picture, so that none of its text stays in the file; any other as vectors.
     std::optional<Piece> documentPiece(const std::filesystem::path& file);
 
     // A picture as it goes onto the page: its JPEG bytes, or its pixels when encoding failed.
@@ -69,9 +71,13 @@ public:
 private:
     static std::shared_ptr<const PagePicture> makePicture(const std::filesystem::path& file,
                                                           const std::vector<TextBox>& mask);
+    static std::shared_ptr<const PagePicture> documentPicture(const platform::PdfDocument& document,
+                                                              const HiddenPhrases& phrases);
     struct DocumentPage {
         std::shared_ptr<const platform::PdfDocument> document;
         platform::PdfDocument::PageSize size;
+        // The job that checks the page for hidden phrases, when there are any.
+        std::optional<std::size_t> job;
     };
     std::optional<DocumentPage> documentPage(const std::filesystem::path& file);
     void collect();
@@ -89,6 +95,7 @@ private:
     std::shared_ptr<const PagePicture> made(const Slot& slot) const;
 
     Layout& layout_;
+    std::shared_ptr<const HiddenPhrases> hidden_;
     std::unordered_map<std::string, Slot> pictures_;
     std::shared_ptr<Making> making_;
     bool planned_ = false;

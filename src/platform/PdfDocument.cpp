@@ -7,7 +7,10 @@
 #include <poppler.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace orvanta::platform {
 
@@ -133,6 +136,50 @@ void PdfDocument::drawPage(int index, Canvas& canvas, double x, double y, double
     poppler_page_render_for_printing(page, context);
     cairo_restore(context);
     g_object_unref(page);
+}
+
+std::optional<Picture> PdfDocument::pagePicture(int index, int longerSide) const {
+    const std::lock_guard hold(popplerLock());
+    const std::optional<PageSize> size = pageSize(index);
+    if (!size || longerSide < 1) {
+        return std::nullopt;
+    }
+    const double scale = longerSide / std::max(size->width, size->height);
+    const int width = std::max(1, static_cast<int>(std::lround(size->width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(size->height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return std::nullopt;
+    }
+    cairo_t* context = cairo_create(surface);
+    cairo_set_source_rgb(context, 1, 1, 1);
+    cairo_paint(context);
+    Canvas canvas = canvasOver(context);
+    drawPage(index, canvas, 0, 0, width, height);
+    const bool drawn = cairo_status(context) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(context);
+    cairo_surface_flush(surface);
+    std::optional<Picture> picture;
+    if (drawn) {
+        // Pixels of 32 bits in native order, the top byte unused.
+        std::string rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, '\0');
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        std::size_t at = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                rgb[at++] = static_cast<char>((row[x] >> 16) & 0xFF);
+                rgb[at++] = static_cast<char>((row[x] >> 8) & 0xFF);
+                rgb[at++] = static_cast<char>(row[x] & 0xFF);
+            }
+        }
+        picture = pictureOf(width, height, rgb);
+    }
+    cairo_surface_destroy(surface);
+    return picture;
 }
 
 } // namespace orvanta::platform

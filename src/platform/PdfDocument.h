@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "platform/Pictures.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // Draws the page into the rectangle (user space, y downwards) turned by its rotation, scaled to fit
     // with its aspect kept and centred; nothing outside the rectangle is touched.
     void drawPage(int index, Canvas& canvas, double x, double y, double width, double height) const;
+    // The page as a picture of `longerSide` pixels on its longer side, on white, turned by its rotation;
+    // none when the page is missing or cannot be drawn.
+    std::optional<Picture> pagePicture(int index, int longerSide) const;
 
 private:
     struct Document;

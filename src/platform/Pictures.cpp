@@ -109,6 +109,30 @@ std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int ma
     }
 }
 
+std::optional<Picture> pictureOf(int width, int height, std::string_view rgb) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        return std::nullopt;
+    }
+    try {
+        startVips();
+        VipsImage* copied =
+            vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+        if (!copied) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        const vips::VImage image =
+            vips::VImage(copied)
+                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+                .copy_memory();
+        return Picture(std::make_shared<const Picture::Pixels>(Picture::Pixels{image}));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
 std::optional<Picture> blackedOut(const Picture& picture, const std::vector<PixelRect>& rects) {
     try {
         // Drawing edits an image in place, and copy_memory() of an image in memory is that image: render

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta::platform {
@@ -39,6 +40,10 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels);
+
+// A picture of width × height pixels of three bytes each (red, green, blue), row by row from the top.
+// None when the bytes do not hold that many pixels.
+std::optional<Picture> pictureOf(int width, int height, std::string_view rgb);
 
 // A rectangle in pixels with its origin at the picture's lower-left corner.
 struct PixelRect {

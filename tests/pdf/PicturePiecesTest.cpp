@@ -3,6 +3,7 @@
 #include "ExportFixtures.h"
 #include "PdfReading.h"
 #include "TestSupport.h"
+#include "model/Text.h"
 #include "pdf/HiddenBoxes.h"
 #include "pdf/PDFExporter.h"
 #include "platform/Vips.h"
@@ -42,15 +43,18 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A one-page document with a line of text; `pageKeys` are added to the page dictionary.
-fs::path writeDocument(const fs::path& file, double width, double height, const std::string& pageKeys = "") {
+// A one-page document with lines of text; `pageKeys` are added to the page dictionary.
+fs::path writeDocument(const fs::path& file, double width, double height, const std::string& pageKeys = "",
+                       const std::vector<std::string>& lines = {"Tenancy agreement"}) {
     std::string bytes;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, width, height);
     cairo_t* context = cairo_create(surface);
     cairo_select_font_face(context, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(context, 24);
-    cairo_move_to(context, 60, 100);
-    cairo_show_text(context, "Tenancy agreement");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        cairo_move_to(context, 60, 100 + 40 * static_cast<double>(i));
+        cairo_show_text(context, lines[i].c_str());
+    }
     cairo_destroy(context);
     cairo_surface_destroy(surface);
     QPDF pdf;
@@ -270,6 +274,59 @@ TEST(PicturePieces, DocumentPageIsDrawnAsVectorsCentredInTheColumn) {
             245);
         cairo_surface_destroy(image);
     }
+}
+
+TEST(PicturePieces, DocumentPageWithAHiddenPhraseIsAPictureWithoutText) {
+    test::ScratchFolder folder;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> documents = {
+        {"lease.pdf", {"Tenancy agreement"}},
+        {"letter.pdf", {"Dear Ms ROSA VIDAL,", "your keys are ready."}},
+        // The phrase broken over two lines of the page.
+        {"note.pdf", {"Signed by Rosa", "Vidal on arrival"}},
+    };
+    ExportInput input;
+    input.settings.hiddenText = "rosa vidal";
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const std::string id = "d" + std::to_string(i);
+        Evidence document;
+        document.kind = ItemKind::document;
+        document.date = test::utc(2024, 3, 5 + static_cast<int>(i));
+        document.sender = "Home";
+        document.text = fs::path(documents[i].first).stem();
+        document.fileID = id;
+        document.position = 1;
+        document.imageURL = writeDocument(folder / documents[i].first, 595, 842, "", documents[i].second);
+        input.items.push_back(document);
+        input.files[id] = FileRecord{documents[i].first, id, 1};
+    }
+    const PDFExporter::Output output = PDFExporter::make(input);
+    test::PdfReading pdf(output.data);
+    const std::string text = lowercased(pdf.text());
+    EXPECT_TRUE(test::contains(text, "tenancy agreement"));
+    for (const char* word : {"vidal", "keys are ready", "arrival"}) {
+        EXPECT_FALSE(test::contains(text, word)) << word;
+    }
+    // The lease stays vectors; the other two pages are JPEG pictures sharp enough to print, on pages 2
+    // to 4.
+    EXPECT_TRUE(pdf.imageResolutions(1).empty());
+    for (int page : {2, 3}) {
+        const std::vector<double> resolutions = pdf.imageResolutions(page);
+        ASSERT_EQ(resolutions.size(), 1u) << page;
+        EXPECT_GE(resolutions[0], 4.0);
+    }
+    std::size_t jpegs = 0;
+    for (const EmbeddedImage& image : embeddedImages(output.data)) {
+        jpegs += image.filter == "/DCTDecode" && std::max(image.width, image.height) == 1600 ? 1 : 0;
+    }
+    EXPECT_EQ(jpegs, 2u);
+
+    // A piece asked for outside an export checks its page the same way.
+    test::Export exported(input);
+    const std::optional<Piece> piece = exported.pictures.documentPiece(folder / "letter.pdf");
+    ASSERT_TRUE(piece);
+    const std::string alone = renderedAlone(exported.layout, *piece);
+    EXPECT_FALSE(test::contains(lowercased(test::PdfReading(alone).text()), "vidal"));
+    EXPECT_EQ(embeddedImages(alone).size(), 1u);
 }
 
 TEST(PicturePieces, UnreadableFilesGiveNoPiece) {
