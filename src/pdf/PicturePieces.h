@@ -53,7 +53,8 @@ public:
         std::shared_ptr<const std::string> jpeg;
         std::optional<platform::Picture> pixels;
     };
-    // The file's first image, upright, at most maxPixels on its longer side; none when it does not decode.
+    // The file's first image, upright, at most maxPixels on its longer side; none when it does not decode
+    // or holds more than 200 megapixels.
     static std::optional<platform::Picture> thumbnail(const std::filesystem::path& file, int maxPixels);
     // The picture with every box (fractions, origin at the lower left) blacked out, grown by 4 pixels
     // left and right and 3 at the top and bottom; the picture itself when there are none or that fails.

@@ -64,10 +64,25 @@ vips::VImage thumbnailPipeline(const std::filesystem::path& file, int maxPixels)
         vips::VImage::option()->set("height", maxPixels)->set("size", VIPS_SIZE_DOWN)));
 }
 
+// The file's header, loaded without its pixels.
+vips::VImage header(const std::filesystem::path& file) {
+    startVips();
+    return vips::VImage::new_from_file(file.c_str(),
+                                       vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+}
+
+bool tooLarge(const vips::VImage& image, std::int64_t maxPixels) {
+    return static_cast<std::int64_t>(image.width()) * image.height() > maxPixels;
+}
+
 } // namespace
 
-std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels) {
+std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels,
+                                 std::int64_t maxSourcePixels) {
     try {
+        if (maxSourcePixels != kAnyPixelCount && tooLarge(header(file), maxSourcePixels)) {
+            return std::nullopt;
+        }
         vips::VImage image = thumbnailPipeline(file, maxPixels).copy_memory();
         if (image.bands() != 3) {
             return std::nullopt;
@@ -79,13 +94,15 @@ std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixel
     }
 }
 
-std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels) {
+std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels,
+                                       std::int64_t maxSourcePixels) {
     try {
         // Only the header: building the thumbnail's own pipeline costs milliseconds, and one that turns
         // the picture upright decodes it at once.
-        startVips();
-        const vips::VImage image = vips::VImage::new_from_file(
-            file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        const vips::VImage image = header(file);
+        if (tooLarge(image, maxSourcePixels)) {
+            return std::nullopt;
+        }
         int width = image.width();
         int height = image.height();
         if (vips_image_get_orientation_swap(image.get_image())) {

@@ -1,7 +1,9 @@
 // Decoding, blacking out and JPEG encoding of pictures (libvips).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +30,11 @@ private:
 
 // The first image of the file, shrunk while loading where the format allows, turned upright by its
 // orientation and scaled down (never up) to at most maxPixels on its longer side; transparency is laid
-// on white. None when the file cannot be decoded. JPEG, PNG, HEIC and HEIF, WebP, TIFF and GIF load.
-std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels);
+// on white. None when the file cannot be decoded, or when its header gives it more than maxSourcePixels
+// pixels (decoding it would take too long). JPEG, PNG, HEIC and HEIF, WebP, TIFF and GIF load.
+constexpr std::int64_t kAnyPixelCount = std::numeric_limits<std::int64_t>::max();
+std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels,
+                                 std::int64_t maxSourcePixels = kAnyPixelCount);
 
 // The size thumbnail() is to give for the file, from its header alone; none when the file does not
 // open as a picture. Pixels that turn out damaged, a file changed meanwhile or a loader that shrinks
@@ -39,7 +44,8 @@ struct PixelSize {
     int height = 0;
     bool operator==(const PixelSize&) const = default;
 };
-std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels);
+std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels,
+                                       std::int64_t maxSourcePixels = kAnyPixelCount);
 
 // A picture of width × height pixels of three bytes each (red, green, blue), row by row from the top.
 // None when the bytes do not hold that many pixels.

@@ -343,6 +343,28 @@ TEST(PicturePieces, UnreadableFilesGiveNoPiece) {
     EXPECT_FALSE(exported.pictures.documentPiece(broken));
 }
 
+TEST(PicturePieces, PictureOfMoreThan200MegapixelsIsLeftOut) {
+    // 20,000 × 10,001 pixels of one bit, a few kilobytes of PNG.
+    test::ScratchFolder folder;
+    platform::startVips();
+    const fs::path huge = folder / "huge.png";
+    vips::VImage::black(20000, 10001)
+        .cast(VIPS_FORMAT_UCHAR)
+        .pngsave(huge.c_str(), vips::VImage::option()->set("bitdepth", 1));
+    Evidence photo;
+    photo.kind = ItemKind::photo;
+    photo.date = test::utc(2024, 3, 5, 15, 7);
+    photo.fileID = "f1";
+    photo.position = 1;
+    photo.imageURL = huge;
+    ExportInput input;
+    input.items = {photo};
+    input.files["f1"] = FileRecord{"huge.png", "f1", 1};
+    const PDFExporter::Output output = PDFExporter::make(input);
+    EXPECT_TRUE(embeddedImages(output.data).empty());
+    EXPECT_TRUE(test::contains(test::PdfReading(output.data).text(), "Photo · 3:07 PM · Source 1"));
+}
+
 TEST(PicturePieces, UnreadablePictureLeavesTheMetaLineAlone) {
     test::ScratchFolder folder;
     writePicture(folder / "good.jpg", 640, 480);

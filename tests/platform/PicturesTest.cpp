@@ -89,6 +89,17 @@ TEST_F(PicturesTest, SmallPictureIsNotEnlarged) {
     EXPECT_EQ(picture->height(), 50);
 }
 
+TEST_F(PicturesTest, PictureOfMorePixelsThanTheBoundIsRefusedFromItsHeader) {
+    const fs::path file = folder / "large.png";
+    marked(300, 200).pngsave(file.c_str());
+    for (auto [bound, decodes] : {std::pair{59999, false}, std::pair{60000, true}}) {
+        SCOPED_TRACE(bound);
+        EXPECT_EQ(platform::thumbnail(file, 100, bound).has_value(), decodes);
+        EXPECT_EQ(platform::thumbnailSize(file, 100, bound),
+                  decodes ? std::optional(platform::PixelSize{100, 67}) : std::nullopt);
+    }
+}
+
 TEST_F(PicturesTest, HeifPhotoDecodes) {
     // 128 x 64, red on the left half and blue on the right, HEVC-coded.
     const std::optional<platform::Picture> picture =
