@@ -4,10 +4,12 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace orvanta::platform {
@@ -77,16 +79,48 @@ struct Jobs::State {
     }
 };
 
+namespace {
+
+// The jobs that have not gone yet, by number: a queued task holds only the number, so that tasks still
+// queued when the process ends hold nothing of the program's.
+struct Board {
+    std::mutex lock;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Jobs::State>> jobs;
+    std::uint64_t last = 0;
+
+    static Board& shared() {
+        static auto* board = new Board; // lives until the process ends, like the workers
+        return *board;
+    }
+
+    std::shared_ptr<Jobs::State> find(std::uint64_t number) {
+        const std::lock_guard guard(lock);
+        const auto found = jobs.find(number);
+        return found == jobs.end() ? nullptr : found->second;
+    }
+};
+
+} // namespace
+
 Jobs::Jobs(std::size_t count, std::function<void(std::size_t)> work) : state_(std::make_shared<State>()) {
     state_->work = std::move(work);
     state_->steps.assign(count, State::Step::waiting);
     state_->errors.resize(count);
-    // One task per job, queued in order; a task whose job another thread has taken does nothing.
+    Board& board = Board::shared();
+    {
+        const std::lock_guard guard(board.lock);
+        number_ = ++board.last;
+        board.jobs.emplace(number_, state_);
+    }
+    // One task per job, queued in order; a task whose job another thread has taken, or whose jobs are
+    // gone, does nothing.
     for (std::size_t i = 0; i < count; ++i) {
-        workers().enqueue([state = state_, i] {
-            std::unique_lock lock(state->mutex);
-            if (state->claim(lock, i)) {
-                state->run(lock, i, false);
+        workers().enqueue([number = number_, i] {
+            if (const std::shared_ptr<State> state = Board::shared().find(number)) {
+                std::unique_lock lock(state->mutex);
+                if (state->claim(lock, i)) {
+                    state->run(lock, i, false);
+                }
             }
         });
     }
@@ -94,6 +128,9 @@ Jobs::Jobs(std::size_t count, std::function<void(std::size_t)> work) : state_(st
 
 Jobs::~Jobs() {
     cancel();
+    Board& board = Board::shared();
+    const std::lock_guard guard(board.lock);
+    board.jobs.erase(number_);
 }
 
 std::size_t Jobs::size() const {

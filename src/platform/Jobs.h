@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,9 +39,11 @@ public:
     // Begins no further job and returns once those that are running are done.
     void cancel();
 
-private:
     struct State;
+
+private:
     std::shared_ptr<State> state_;
+    std::uint64_t number_ = 0;
 };
 
 // Runs work(i) for every i below count on the shared workers and this thread; returns once all are done
