@@ -24,7 +24,7 @@ namespace {
 const GuideTopic& topic(const QString& title) {
     const auto& all = GuideTopic::all();
     const auto found = std::ranges::find(all, title, &GuideTopic::title);
-    EXPECT_NE(found, all.end()) << title.toStdString();
+    EXPECT_NE(found, all.end()) << title;
     return *found;
 }
 
@@ -110,8 +110,8 @@ struct GuideIcons : ::testing::Test {
 };
 
 TEST_F(GuideIcons, BadgesAndSymbolsWithoutApplications) {
-    for (const QString& title : {"Messenger (Facebook)", "Instagram", "WhatsApp (iPhone)", "Telegram"}) {
-        EXPECT_EQ(GuideIcon(topic(title)).kind(), GuideIcon::Kind::badge) << title.toStdString();
+    for (const char* title : {"Messenger (Facebook)", "Instagram", "WhatsApp (iPhone)", "Telegram"}) {
+        EXPECT_EQ(GuideIcon(topic(title)).kind(), GuideIcon::Kind::badge) << title;
     }
     // The badge is the topic's colour.
     const QColor messenger = centre(GuideIcon(topic("Messenger (Facebook)")).icon());
@@ -124,8 +124,8 @@ TEST_F(GuideIcons, BadgesAndSymbolsWithoutApplications) {
 TEST_F(GuideIcons, InstalledApplicationsGiveTheirOwnIcons) {
     install("net.whatsapp.WhatsApp");
     install("org.telegram.desktop");
-    for (const QString& title : {"WhatsApp (iPhone)", "WhatsApp (Android)", "Telegram"}) {
-        EXPECT_EQ(GuideIcon(topic(title)).kind(), GuideIcon::Kind::application) << title.toStdString();
+    for (const char* title : {"WhatsApp (iPhone)", "WhatsApp (Android)", "Telegram"}) {
+        EXPECT_EQ(GuideIcon(topic(title)).kind(), GuideIcon::Kind::application) << title;
         EXPECT_EQ(centre(GuideIcon(topic(title)).icon()), QColor(Qt::red));
     }
     EXPECT_EQ(GuideIcon(topic("Instagram")).kind(), GuideIcon::Kind::badge);
@@ -165,12 +165,12 @@ TEST_F(ExportGuideTest, OpensOnTheFirstTopicWithItsStepsTipAndNote) {
     EXPECT_EQ(column->x(), 0);
 
     // Topics without a tip show no tip box.
-    for (const QString& title : {"WhatsApp (Android)", "iMessage and SMS", "Signal", "Email", "Photos and videos",
+    for (const char* title : {"WhatsApp (Android)", "iMessage and SMS", "Signal", "Email", "Photos and videos",
                                  "Documents"}) {
         list(guide)->setCurrentRow(int(std::ranges::find(GuideTopic::all(), title, &GuideTopic::title) -
                                        GuideTopic::all().begin()));
         EXPECT_EQ(guide.selection()->title, title);
-        EXPECT_EQ(guide.page()->findChild<QWidget*>("guideTip"), nullptr) << title.toStdString();
+        EXPECT_EQ(guide.page()->findChild<QWidget*>("guideTip"), nullptr) << title;
         EXPECT_EQ(texts(guide.page(), "guideStep"), topic(title).steps);
     }
 
