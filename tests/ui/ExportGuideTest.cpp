@@ -24,7 +24,7 @@ namespace {
 const GuideTopic& topic(const QString& title) {
     const auto& all = GuideTopic::all();
     const auto found = std::ranges::find(all, title, &GuideTopic::title);
-    EXPECT_NE(found, all.end()) << title;
+    EXPECT_NE(found, all.end()) << title.toStdString();
     return *found;
 }
 
