@@ -111,7 +111,7 @@ Generated generate() {
         if (i < kMessages) {
             item.kind = ItemKind::message;
             if (rng() % 200 == 0) {
-                item.sender.clear(); // a system line
+                item.sender = {}; // a system line
             }
             const std::size_t length = rng() % 10 < 7 ? 8 + rng() % 60 : 60 + rng() % 300;
             item.text = sentence(length);

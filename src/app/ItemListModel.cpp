@@ -188,7 +188,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(*item);
     case TextRole:
         if (!texts_[row]) {
-            const std::string& line = item->kind == ItemKind::email ? item->heading : item->text;
+            const std::string& line = item->kind == ItemKind::email ? item->heading.str() : item->text;
             texts_[row] = QString::fromStdString(textRules_.empty() ? line : Importer::redact(line, textRules_));
         }
         return *texts_[row];

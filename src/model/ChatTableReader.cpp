@@ -151,6 +151,8 @@ std::optional<std::vector<std::string>> csvHeader(std::string_view text) {
 }
 
 ImportResult csv(std::string_view text, std::string_view fileID, DateOrder order) {
+    const SharedText file(fileID);
+    SharedTexts senders;
     std::string withoutMarks;
     if (text.find("\uFEFF") != std::string_view::npos) {
         withoutMarks = replaceAll(text, "\uFEFF", "");
@@ -187,9 +189,9 @@ ImportResult csv(std::string_view text, std::string_view fileID, DateOrder order
         Evidence item;
         item.kind = ItemKind::message;
         item.date = *date;
-        item.sender = std::move(record[*senderColumn]);
+        item.sender = senders(record[*senderColumn]);
         item.text = std::move(record[*textColumn]);
-        item.fileID = std::string(fileID);
+        item.fileID = file;
         item.position = static_cast<std::int64_t>(number);
         if (attachmentsColumn && !record[*attachmentsColumn].empty()) {
             const std::string& names = record[*attachmentsColumn];

@@ -6,6 +6,7 @@
 #include "model/MimeDecoding.h"
 #include "model/Regex.h"
 #include "model/Text.h"
+#include "model/TimestampForms.h"
 #include "platform/Base64.h"
 
 #include <unicode/uchar.h>
@@ -342,7 +343,8 @@ std::string textOf(const Headers& headers, std::string_view body, int depth) {
     if (type.starts_with("text/html")) {
         text = htmlToText(text);
     }
-    return trimmed(text);
+    trimInPlace(text);
+    return text;
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
@@ -417,7 +419,7 @@ std::vector<RawEmail> emails(std::string_view bytes) {
     return messages;
 }
 
-std::optional<Evidence> email(const RawEmail& message, std::string_view fileID, std::int64_t position) {
+std::optional<Evidence> email(const RawEmail& message, const SharedText& fileID, std::int64_t position) {
     const bool rewrite = message.bytes.find('\r') != std::string_view::npos ||
                          (message.fromMbox && contains(message.bytes, "\n>From "));
     if (!rewrite) {
@@ -427,7 +429,7 @@ std::optional<Evidence> email(const RawEmail& message, std::string_view fileID, 
     return email(std::string_view(text), fileID, position);
 }
 
-std::optional<Evidence> email(std::string_view text, std::string_view fileID, std::int64_t position) {
+std::optional<Evidence> email(std::string_view text, const SharedText& fileID, std::int64_t position) {
     std::string storage;
     const Split message = split(text, storage);
     const std::string* dateValue = header(message.headers, "date");
@@ -448,19 +450,27 @@ std::optional<Evidence> email(std::string_view text, std::string_view fileID, st
     item.dateIsEstimated = false;
     item.sender = decoded("from");
     item.text = textOf(message.headers, message.body, 0);
-    item.fileID = std::string(fileID);
+    item.fileID = fileID;
     item.position = position;
     const std::string to = decoded("to");
     const std::string subject = decoded("subject");
-    item.heading = "From: " + item.sender;
+    std::string heading = "From: " + item.sender;
     if (!to.empty()) {
-        item.heading += "\nTo: " + to;
+        heading += "\nTo: " + to;
     }
-    item.heading += "\nSubject: " + (subject.empty() ? std::string("(no subject)") : subject);
+    heading += "\nSubject: " + (subject.empty() ? std::string("(no subject)") : subject);
+    item.heading = std::move(heading);
     return item;
 }
 
 std::optional<Date> emailDate(std::string_view value) {
+    if (auto date = detail::fixedEmailDate(value)) {
+        return date;
+    }
+    return detail::emailDateByPattern(value);
+}
+
+std::optional<Date> detail::emailDateByPattern(std::string_view value) {
     static const Regex pattern(
         "(\\d{1,2})\\s+([A-Za-z]{3})[a-z]*\\s+(\\d{4})\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?");
     const auto match = pattern.firstMatch(value);

@@ -47,12 +47,17 @@ private:
 std::vector<RawEmail> emails(std::string_view bytes);
 
 // One message to one item; none when it has no readable Date header.
-std::optional<Evidence> email(const RawEmail& message, std::string_view fileID, std::int64_t position);
+std::optional<Evidence> email(const RawEmail& message, const SharedText& fileID, std::int64_t position);
 // The same for the text of one message (as RawEmail::text gives it).
-std::optional<Evidence> email(std::string_view text, std::string_view fileID, std::int64_t position);
+std::optional<Evidence> email(std::string_view text, const SharedText& fileID, std::int64_t position);
 
 // The written date and time of a Date header value as floating time; offset and weekday ignored.
 std::optional<Date> emailDate(std::string_view value);
+
+namespace detail {
+// emailDate through the header pattern and a date formatter alone (the reference for its fixed forms).
+std::optional<Date> emailDateByPattern(std::string_view value);
+} // namespace detail
 
 struct HeadersAndBody {
     std::map<std::string, std::string> headers; // lower-cased name to value; the first occurrence kept

@@ -183,6 +183,8 @@ const Regex& lineMessage() {
 }
 
 LineChat line(std::string_view text, std::string_view fileID) {
+    const SharedText file(fileID);
+    SharedTexts senders;
     std::string withoutMarks;
     if (text.find("\uFEFF") != std::string_view::npos) {
         withoutMarks = replaceAll(text, "\uFEFF", "");
@@ -230,9 +232,9 @@ LineChat line(std::string_view text, std::string_view fileID) {
             Evidence item;
             item.kind = ItemKind::message;
             item.date = *day + static_cast<double>(*minuteOfDay * 60);
-            item.sender = matcher.group(3);
+            item.sender = senders(matcher.group(3));
             item.text = matcher.group(4);
-            item.fileID = std::string(fileID);
+            item.fileID = file;
             item.position = static_cast<std::int64_t>(number);
             if (item.text.starts_with("\u260E") || startsLikeCallTime(item.text)) {
                 item.kind = ItemKind::call;

@@ -163,6 +163,8 @@ std::string fixMeta(std::string_view text) {
 }
 
 MetaFile meta(std::string_view data, std::string_view fileID, const icu::TimeZone& zone) {
+    const SharedText fileText(fileID);
+    SharedTexts senders;
     data = withoutByteOrderMark(data);
     simdjson::dom::parser parser;
     element root;
@@ -213,8 +215,8 @@ MetaFile meta(std::string_view data, std::string_view fileID, const icu::TimeZon
         }
         Evidence item;
         item.date = dateFromUnix(*message.stamp / 1000.0) + (raw + daylight) / 1000.0;
-        item.sender = fixMeta(message.sender.value_or(""));
-        item.fileID = std::string(fileID);
+        item.sender = senders(fixMeta(message.sender.value_or("")));
+        item.fileID = fileText;
         item.position = counted;
         if (message.callDuration) {
             item.kind = ItemKind::call;

@@ -1,6 +1,9 @@
 // The value records every part of the program passes around.
 #pragma once
 
+#include "model/Boxed.h"
+#include "model/SharedText.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,7 +31,7 @@ inline double unixFromDate(Date date) {
 // The current moment.
 Date now();
 
-enum class ItemKind { message, call, photo, screenshot, video, document, email };
+enum class ItemKind : std::uint8_t { message, call, photo, screenshot, video, document, email };
 
 enum class SourceKind {
     whatsapp,
@@ -83,20 +86,22 @@ struct TextBox {
     bool operator==(const TextBox&) const = default;
 };
 
+// Small, as a chat may hold millions: what most items of a file share (fingerprint, sender) is held once,
+// and what few items have sits behind a pointer.
 struct Evidence {
     ItemKind kind = ItemKind::message;
-    Date date = 0;
     bool dateIsEstimated = false;
-    std::string sender;
+    Date date = 0;
+    SharedText sender;
     std::string text;
-    std::string fileID;
+    SharedText fileID;
     std::int64_t position = 0;
-    std::optional<std::filesystem::path> imageURL;
-    std::optional<std::string> attachmentName;
-    std::optional<std::string> attachmentID;
+    Boxed<std::filesystem::path> imageURL;
+    Boxed<std::string> attachmentName;
+    Boxed<std::string> attachmentID;
     std::vector<TextBox> textBoxes;
     std::optional<double> duration;
-    std::string heading;
+    SharedText heading;
 
     // fileID ":" position
     std::string id() const;

@@ -574,15 +574,21 @@ private:
     std::optional<TextRef> missedCall_;
 };
 
-std::string textOf(const TextRef& ref, std::string_view input, const std::string& collected) {
+std::string_view viewOf(const TextRef& ref, std::string_view input, const std::string& collected) {
     const std::string_view from = ref.collected ? std::string_view(collected) : input;
-    return std::string(from.substr(ref.start, ref.length));
+    return from.substr(ref.start, ref.length);
+}
+
+std::string textOf(const TextRef& ref, std::string_view input, const std::string& collected) {
+    return std::string(viewOf(ref, input, collected));
 }
 
 std::vector<TelegramChat> chatsOf(const std::vector<PendingChat>& chats,
                                   const std::vector<PendingItem>& items, std::string_view input,
                                   const std::string& collected, std::string_view fileID) {
     std::vector<TelegramChat> result;
+    const SharedText file(fileID);
+    SharedTexts senders;
     for (const PendingChat& pending : chats) {
         if (pending.end == pending.first) {
             continue;
@@ -595,9 +601,9 @@ std::vector<TelegramChat> chatsOf(const std::vector<PendingChat>& chats,
             Evidence item;
             item.kind = found.kind;
             item.date = found.date;
-            item.sender = textOf(found.sender, input, collected);
+            item.sender = senders(viewOf(found.sender, input, collected));
             item.text = textOf(found.text, input, collected);
-            item.fileID = std::string(fileID);
+            item.fileID = file;
             item.position = found.position;
             if (found.hasAttachment) {
                 item.attachmentName = textOf(found.attachment, input, collected);

@@ -93,7 +93,7 @@ bool isHorizontalSpace(UChar32 c) {
     return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
-template <typename Pred> std::string trimWith(std::string_view text, Pred pred) {
+template <typename Pred> std::string_view trimWith(std::string_view text, Pred pred) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t start = 0;
@@ -116,17 +116,28 @@ template <typename Pred> std::string trimWith(std::string_view text, Pred pred) 
         }
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 } // namespace
 
 std::string trimmed(std::string_view text) {
+    return std::string(trimWith(text, isTrimmable));
+}
+
+std::string_view trimmedView(std::string_view text) {
     return trimWith(text, isTrimmable);
 }
 
+void trimInPlace(std::string& text) {
+    const std::string_view kept = trimWith(text, isTrimmable);
+    const auto start = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(start + kept.size());
+    text.erase(0, start);
+}
+
 std::string trimmedHorizontal(std::string_view text) {
-    return trimWith(text, isHorizontalSpace);
+    return std::string(trimWith(text, isHorizontalSpace));
 }
 
 std::size_t newlineLength(std::string_view text, std::size_t offset) {

@@ -22,6 +22,8 @@ bool isValidUtf8(std::string_view bytes);
 
 // Trims Unicode white space and newlines from both ends.
 std::string trimmed(std::string_view text);
+std::string_view trimmedView(std::string_view text);
+void trimInPlace(std::string& text);
 // Trims spaces and tabs (horizontal white space) only.
 std::string trimmedHorizontal(std::string_view text);
 

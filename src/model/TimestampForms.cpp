@@ -219,7 +219,107 @@ std::optional<Date> numericForm(Cursor& in, int first, DateOrder order) {
     return toDate(f);
 }
 
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A run of ASCII digits from `at`; its length, 0 when the run is followed by a byte beyond ASCII (which
+// may be a digit of another script, as the pattern's \d takes it).
+int digitRun(std::string_view text, std::size_t& at, int& value) {
+    const std::size_t begin = at;
+    value = 0;
+    while (at < text.size() && isAsciiDigit(text[at])) {
+        value = value * 10 + (text[at] - '0');
+        if (at - begin > 5) {
+            return 0;
+        }
+        ++at;
+    }
+    if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) {
+        return 0;
+    }
+    return static_cast<int>(at - begin);
+}
+
+// At least one space or tab; false also when a byte beyond ASCII follows (other white space).
+bool blanks(std::string_view text, std::size_t& at) {
+    const std::size_t begin = at;
+    while (at < text.size() && isBlank(text[at])) {
+        ++at;
+    }
+    return at > begin && (at == text.size() || static_cast<unsigned char>(text[at]) < 0x80);
+}
+
 } // namespace
+
+std::optional<Date> fixedEmailDate(std::string_view value) {
+    // The first match of the header pattern begins at the first digit; bytes beyond ASCII before it
+    // may be digits or spaces of other scripts, left to the pattern.
+    std::size_t at = 0;
+    while (at < value.size() && !isAsciiDigit(value[at])) {
+        if (static_cast<unsigned char>(value[at]) >= 0x80) {
+            return std::nullopt;
+        }
+        ++at;
+    }
+    Fields f;
+    const int dayDigits = digitRun(value, at, f.day);
+    if (dayDigits < 1 || dayDigits > 2 || !blanks(value, at)) {
+        return std::nullopt;
+    }
+    static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    if (value.size() - at < 3) {
+        return std::nullopt;
+    }
+    const std::size_t month = kMonths.find(value.substr(at, 3));
+    if (month == std::string_view::npos || month % 3 != 0) {
+        return std::nullopt;
+    }
+    f.month = static_cast<int>(month / 3) + 1;
+    at += 3;
+    while (at < value.size() && value[at] >= 'a' && value[at] <= 'z') {
+        ++at;
+    }
+    if (!blanks(value, at) || digitRun(value, at, f.year) != 4 || !blanks(value, at)) {
+        return std::nullopt;
+    }
+    const int hourDigits = digitRun(value, at, f.hour);
+    if (hourDigits < 1 || hourDigits > 2 || at == value.size() || value[at] != ':') {
+        return std::nullopt;
+    }
+    ++at;
+    // Exactly two digits of minutes and, after a colon, of seconds; what follows is not read.
+    const auto twoDigits = [&](int& out) {
+        if (value.size() - at < 2 || !isAsciiDigit(value[at]) || !isAsciiDigit(value[at + 1])) {
+            return false;
+        }
+        out = (value[at] - '0') * 10 + (value[at + 1] - '0');
+        at += 2;
+        return true;
+    };
+    if (!twoDigits(f.minute)) {
+        return std::nullopt;
+    }
+    if (at < value.size() && value[at] == ':') {
+        ++at;
+        if (!twoDigits(f.second)) {
+            // Anything but two ASCII digits after the colon: no seconds, or digits of another script.
+            if (at < value.size() && static_cast<unsigned char>(value[at]) >= 0x80) {
+                return std::nullopt;
+            }
+            if (at + 1 < value.size() && isAsciiDigit(value[at]) &&
+                static_cast<unsigned char>(value[at + 1]) >= 0x80) {
+                return std::nullopt;
+            }
+            f.second = 0;
+        }
+    }
+    return toDate(f);
+}
 
 std::optional<Date> fixedFormDate(std::string_view cleaned, DateOrder order) {
     Cursor in(cleaned);

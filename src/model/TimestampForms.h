@@ -12,4 +12,8 @@ namespace orvanta::Importer::detail {
 // patterns give, or left to them (none).
 std::optional<Date> fixedFormDate(std::string_view cleaned, DateOrder order);
 
+// The usual forms of an e-mail's Date header ("Tue, 4 Mar 2025 19:30:00 +0100", seconds optional):
+// answered with the date that the header pattern and its formatter give, or left to them (none).
+std::optional<Date> fixedEmailDate(std::string_view value);
+
 } // namespace orvanta::Importer::detail

@@ -122,6 +122,8 @@ bool looksLikeWhatsApp(std::string_view text) {
 
 ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder order) {
     ImportResult result;
+    const SharedText file(fileID);
+    SharedTexts senders;
     ReusableMatcher& matcher = lineMatcher();
     std::string buffer;
     std::size_t number = 0;
@@ -156,13 +158,13 @@ ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder 
             Evidence item;
             item.kind = ItemKind::message;
             item.date = *date;
-            item.fileID = std::string(fileID);
+            item.fileID = file;
             item.position = static_cast<std::int64_t>(number);
             const std::size_t colon = rest.find(": ");
             if (colon == std::string::npos) {
                 item.text = rest;
             } else {
-                item.sender = rest.substr(0, colon);
+                item.sender = senders(std::string_view(rest).substr(0, colon));
                 item.text = rest.substr(colon + 2);
             }
             result.items.push_back(std::move(item));

@@ -37,6 +37,39 @@ TEST(Records, EvidenceEqualityComparesTextBoxesInOrder) {
     EXPECT_NE(a, b);
 }
 
+TEST(Records, CopiesAreIndependentAndShareOnlyWhatIsEqual) {
+    Evidence first = item(ItemKind::message, "Ann");
+    first.fileID = std::string(64, 'a');
+    first.position = 3;
+    first.attachmentName = std::string("IMG-1.jpg");
+    first.imageURL = std::filesystem::path("/materials/IMG-1.jpg");
+    Evidence copy = first;
+    EXPECT_EQ(copy, first);
+    copy.attachmentName = std::string("IMG-2.jpg");
+    copy.imageURL.reset();
+    copy.sender = "Bo";
+    EXPECT_EQ(*first.attachmentName, "IMG-1.jpg");
+    EXPECT_EQ(first.imageURL, std::filesystem::path("/materials/IMG-1.jpg"));
+    EXPECT_EQ(first.sender, "Ann");
+    EXPECT_NE(copy, first);
+
+    // Texts held apart compare by content, and sort as their texts do.
+    Evidence other = item(ItemKind::message, std::string("An") + "n");
+    other.fileID = std::string(64, 'a');
+    other.position = 3;
+    other.attachmentName = std::string("IMG-1.jpg");
+    other.imageURL = std::filesystem::path("/materials/IMG-1.jpg");
+    EXPECT_EQ(other, first);
+    EXPECT_EQ(other.id(), std::string(64, 'a') + ":3");
+    EXPECT_LT(SharedText("Ann"), SharedText("Bo"));
+    EXPECT_TRUE(SharedText().empty());
+    EXPECT_EQ(SharedText(""), SharedText());
+
+    SharedTexts senders;
+    EXPECT_TRUE(senders("Ann").sameAs(senders(std::string("Ann"))));
+    EXPECT_FALSE(senders("Ann").sameAs(senders("Bo")));
+}
+
 TEST(Records, SendersInOrderOfFirstAppearance) {
     Source source;
     source.items = {item(ItemKind::message, "Ann"), item(ItemKind::call, "Bo"),

@@ -2,6 +2,7 @@
 #include "model/TimestampForms.h"
 
 #include "model/Dates.h"
+#include "model/EmailReader.h"
 
 #include "TestSupport.h"
 
@@ -158,4 +159,56 @@ TEST(TimestampForms, CalendarAndClockBoundaries) {
     }
     EXPECT_EQ(Importer::date("29/2/2024 10:00", DateOrder::dayFirst), test::utc(2024, 2, 29, 10));
     EXPECT_EQ(Importer::date("1/1/24 12:30 AM", DateOrder::dayFirst), test::utc(2024, 1, 1, 0, 30));
+}
+
+namespace {
+
+// Date header values of the usual shapes, with now and then a field out of range, another spelling,
+// other white space or digits of another script.
+std::string emailDateValue(std::mt19937& random) {
+    const auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    const auto of = [&](std::initializer_list<const char*> options) {
+        return std::string(*(options.begin() + pick(static_cast<int>(options.size()))));
+    };
+    const auto number = [&](int low, int high, bool pad) {
+        const int value = pick(15) == 0 ? low - 1 + pick(high - low + 4) : low + pick(high - low + 1);
+        const std::string digits = std::to_string(value);
+        return (pad && digits.size() < 2 ? "0" : "") + digits;
+    };
+    std::string text = pick(4) == 0   ? ""
+                       : pick(8) == 0 ? of({"Mon,  ", "Sun ", "Thursday, ", "x1 ", "١ "})
+                                      : of({"Tue, ", "Sat, "});
+    text += number(1, 31, pick(3) == 0);
+    text += pick(12) == 0 ? of({"  ", "\t", "", "\u00A0", "\u202F"}) : " ";
+    text += pick(10) == 0 ? of({"MAR", "mar", "Sept", "March", "Marc", "Ma", "Mär", "Xyz", "Dez"})
+                          : of({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
+                                "Dec"});
+    text += pick(12) == 0 ? of({"  ", "\t", ""}) : " ";
+    text += pick(10) == 0 ? of({"1599", "1600", "0001", "24", "20245", "9999", "2٠24"})
+                          : std::to_string(1990 + pick(50));
+    text += pick(12) == 0 ? of({"  ", "\t", "", "\u2003"}) : " ";
+    text += number(0, 23, pick(2) == 0) + ":" + number(0, 59, pick(8) != 0);
+    if (pick(3) != 0) {
+        text += ":" + (pick(12) == 0 ? of({"5", "5x", "٣٣", "5٣", "", "123"}) : number(0, 59, true));
+    }
+    text += pick(5) == 0 ? of({"", " +0100", " -0500 (EST)", " GMT", "Z", "7", "٣"}) : " +0000";
+    return text;
+}
+
+} // namespace
+
+TEST(TimestampForms, EmailDatesSameAsThePattern) {
+    std::mt19937 random(20250304);
+    int answered = 0;
+    int read = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string value = emailDateValue(random);
+        const auto expected = Importer::detail::emailDateByPattern(value);
+        ASSERT_EQ(Importer::emailDate(value), expected) << '"' << value << '"';
+        answered += Importer::detail::fixedEmailDate(value).has_value() ? 1 : 0;
+        read += expected.has_value() ? 1 : 0;
+    }
+    EXPECT_GT(answered, read * 3 / 4) << answered << " of " << read;
+    EXPECT_EQ(Importer::emailDate("Tue, 4 Mar 2025 19:30 +0100"), test::utc(2025, 3, 4, 19, 30));
+    EXPECT_EQ(Importer::emailDate("29 Feb 2023 10:00:00"), std::nullopt);
 }

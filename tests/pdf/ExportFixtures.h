@@ -33,7 +33,7 @@ inline ScanResult scanOf(const std::vector<Evidence>& items) {
     Source& source = scan.sources.emplace_back();
     source.items = items;
     for (const Evidence& evidence : items) {
-        for (const std::string& id : {evidence.fileID, evidence.attachmentID.value_or(evidence.fileID)}) {
+        for (const std::string& id : {evidence.fileID.str(), evidence.attachmentID.value_or(evidence.fileID)}) {
             source.files.push_back(FileRecord{"materials/" + id + ".txt", id, 1234});
         }
     }

@@ -86,7 +86,7 @@ TEST_F(SettingsColumnTest, RowsAppearAndDisappearWithTheirConditions) {
     // No Messenger chat and no named sender: neither the time zone nor the owner row.
     Source lines = chat("lines", 3);
     for (Evidence& line : lines.items) {
-        line.sender.clear();
+        line.sender = {};
     }
     scanned = scanOf({lines});
     auto model = openModel();
