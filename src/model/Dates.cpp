@@ -3,6 +3,7 @@
 #include "model/Regex.h"
 #include "model/Text.h"
 #include "model/TimestampForms.h"
+#include "platform/Jobs.h"
 
 #include <unicode/locid.h>
 #include <unicode/simpletz.h>
@@ -227,11 +228,30 @@ std::optional<Date> date(std::string_view text, DateOrder order) {
 
 std::optional<DateOrder> detectOrder(std::string_view text) {
     static const Regex lineStartDate(R"(^\[?(\d{1,2})[/.-](\d{1,2})[/.-]\d{2,4})", UREGEX_MULTILINE);
+    // A long text is read in stretches that end after a line feed (where a line starts in the whole
+    // text too), so that only one stretch at a time is held in the pattern's form on each worker.
+    constexpr std::size_t kStretch = std::size_t{1} << 20;
+    std::vector<std::size_t> bounds{0};
+    while (text.size() - bounds.back() > 2 * kStretch) {
+        const std::size_t feed = text.find('\n', bounds.back() + kStretch);
+        if (feed == std::string_view::npos || feed + 1 >= text.size()) {
+            break;
+        }
+        bounds.push_back(feed + 1);
+    }
+    bounds.push_back(text.size());
+    std::vector<std::pair<bool, bool>> above(bounds.size() - 1);
+    platform::parallelFor(above.size(), [&](std::size_t k) {
+        for (const Regex::Match& match : lineStartDate.allMatches(text.substr(bounds[k], bounds[k + 1] - bounds[k]))) {
+            above[k].first = above[k].first || decimalValue(match[1]) > 12;
+            above[k].second = above[k].second || decimalValue(match[2]) > 12;
+        }
+    });
     bool firstAbove12 = false;
     bool secondAbove12 = false;
-    for (const Regex::Match& match : lineStartDate.allMatches(text)) {
-        firstAbove12 = firstAbove12 || decimalValue(match[1]) > 12;
-        secondAbove12 = secondAbove12 || decimalValue(match[2]) > 12;
+    for (const auto& [first, second] : above) {
+        firstAbove12 = firstAbove12 || first;
+        secondAbove12 = secondAbove12 || second;
     }
     if (firstAbove12 && !secondAbove12) {
         return DateOrder::dayFirst;

@@ -378,6 +378,26 @@ std::string RawEmail::text() const {
 
 EmailSplitter::EmailSplitter(std::string_view bytes) : bytes_(bytes), mbox_(bytes.starts_with("From ")) {}
 
+EmailSplitter::EmailSplitter(std::string_view bytes, std::size_t begin, std::size_t end)
+    : bytes_(bytes.substr(0, end)), cursor_(begin), mbox_(bytes.starts_with("From ")),
+      endsBeforeFrom_(end < bytes.size()) {}
+
+std::vector<std::size_t> mailboxCuts(std::string_view bytes, std::size_t count) {
+    std::vector<std::size_t> cuts;
+    if (!bytes.starts_with("From ")) {
+        return cuts;
+    }
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::size_t from = std::max(cuts.empty() ? 0 : cuts.back() + 1, bytes.size() / count * k);
+        const std::size_t cut = find(bytes, "\nFrom ", from);
+        if (cut == std::string_view::npos) {
+            break;
+        }
+        cuts.push_back(cut);
+    }
+    return cuts;
+}
+
 std::optional<RawEmail> EmailSplitter::next() {
     if (done_) {
         return std::nullopt;
@@ -398,7 +418,8 @@ std::optional<RawEmail> EmailSplitter::next() {
             continue;
         }
         std::string_view message = piece.substr(envelopeEnd + 1);
-        if (boundary != std::string_view::npos && !message.empty() && message.back() == '\r') {
+        if ((boundary != std::string_view::npos || endsBeforeFrom_) && !message.empty() &&
+            message.back() == '\r') {
             message.remove_suffix(1); // the CR of the CR LF before the next "From "
         }
         if (message.empty()) {

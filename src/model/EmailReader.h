@@ -33,15 +33,25 @@ struct RawEmail {
 class EmailSplitter {
 public:
     explicit EmailSplitter(std::string_view bytes);
+    // The messages of a mailbox that begin in [begin, end): `begin` is the start of an envelope line,
+    // `end` the end of the bytes or a line feed before "From ". Numbered from 1 within that stretch.
+    EmailSplitter(std::string_view bytes, std::size_t begin, std::size_t end);
     std::optional<RawEmail> next();
+    // The messages counted so far.
+    std::int64_t count() const { return count_; }
 
 private:
     std::string_view bytes_;
     std::size_t cursor_ = 0;
     std::int64_t count_ = 0;
     bool mbox_ = false;
+    bool endsBeforeFrom_ = false;
     bool done_ = false;
 };
+
+// Where a mailbox may be cut into about `count` stretches for EmailSplitter: the line feeds before the
+// "From " lines where stretches after the first begin. None for a text that is no mailbox.
+std::vector<std::size_t> mailboxCuts(std::string_view bytes, std::size_t count);
 
 // Every message of the bytes, in order.
 std::vector<RawEmail> emails(std::string_view bytes);

@@ -2,7 +2,9 @@
 
 #include "model/Dates.h"
 #include "model/Regex.h"
+#include "platform/Jobs.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvanta::Importer {
@@ -101,10 +103,6 @@ std::string timestampText(const std::string& stamp) {
     return out;
 }
 
-std::string lineError(const char* what, std::size_t number) {
-    return std::string(what) + " on line " + std::to_string(number) + ".";
-}
-
 } // namespace
 
 bool looksLikeWhatsApp(std::string_view text) {
@@ -120,11 +118,23 @@ bool looksLikeWhatsApp(std::string_view text) {
     return matches >= 2 || (matches == 1 && lines.size() < 3);
 }
 
-ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder order) {
-    ImportResult result;
-    const SharedText file(fileID);
+namespace {
+
+// What one stretch of a chat gives: lines numbered from 1 within it.
+struct PieceReading {
+    std::vector<Evidence> items;
+    std::vector<std::string> notes;
+    std::size_t lines = 0;
+    const char* error = nullptr; // the first failure, on line `errorLine`
+    std::size_t errorLine = 0;
+};
+
+// Reads whole lines; an empty last line (after the text's final line break) is no line.
+PieceReading readPiece(std::string_view text, const SharedText& file, DateOrder order) {
+    PieceReading result;
     SharedTexts senders;
     ReusableMatcher& matcher = lineMatcher();
+    result.items.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::string buffer;
     std::size_t number = 0;
     std::size_t start = 0;
@@ -140,22 +150,24 @@ ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder 
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') {
             next = end + 2;
         }
-        ++number;
         const std::string_view raw = text.substr(start, end - start);
         const bool last = end >= text.size();
         start = next;
         if (last && raw.empty()) {
             break;
         }
+        ++number;
         const std::string_view line = withoutMarks(raw, buffer);
         if (mayStartWithDate(line) && matcher.find(line)) {
             const std::string stamp = timestampText(matcher.took(1) ? matcher.group(1) : matcher.group(2));
             const auto date = Importer::date(stamp, order);
             if (!date) {
-                throw EvidenceError(lineError("Could not read the date", number));
+                result.error = "Could not read the date";
+                result.errorLine = number;
+                return result;
             }
             const std::string rest = matcher.group(3);
-            Evidence item;
+            Evidence& item = result.items.emplace_back();
             item.kind = ItemKind::message;
             item.date = *date;
             item.fileID = file;
@@ -167,9 +179,10 @@ ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder 
                 item.sender = senders(std::string_view(rest).substr(0, colon));
                 item.text = rest.substr(colon + 2);
             }
-            result.items.push_back(std::move(item));
         } else if (mayStartWithDate(line) && dateStartMatcher().find(line)) {
-            throw EvidenceError(lineError("Unsupported timestamp", number));
+            result.error = "Unsupported timestamp";
+            result.errorLine = number;
+            return result;
         } else if (!result.items.empty()) {
             std::string& message = result.items.back().text;
             message += '\n';
@@ -181,8 +194,100 @@ ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder 
             break;
         }
     }
-    if (result.items.empty()) {
+    result.lines = number;
+    return result;
+}
+
+// Stretches worth reading apart.
+constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
+
+// Where the chat may be cut into stretches that each begin with a message line, about `count` of them:
+// the offsets where stretches after the first begin.
+std::vector<std::size_t> messageLineStarts(std::string_view text, std::size_t count) {
+    std::vector<std::size_t> starts;
+    ReusableMatcher& matcher = lineMatcher();
+    std::string buffer;
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        std::size_t at = std::max(from, text.size() / count * k);
+        while (at < text.size()) {
+            // The next line start after `at`: after a line feed, or after a carriage return without one.
+            const std::size_t feed = text.find_first_of("\r\n", at);
+            if (feed == std::string_view::npos) {
+                at = text.size();
+                break;
+            }
+            at = feed + (text[feed] == '\r' && feed + 1 < text.size() && text[feed + 1] == '\n' ? 2 : 1);
+            const std::size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());
+            const std::string_view line = withoutMarks(text.substr(at, lineEnd - at), buffer);
+            if (at < text.size() && mayStartWithDate(line) && matcher.find(line)) {
+                break;
+            }
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        starts.push_back(at);
+        from = at + 1;
+    }
+    return starts;
+}
+
+std::string lineError(const char* what, std::size_t number) {
+    return std::string(what) + " on line " + std::to_string(number) + ".";
+}
+
+} // namespace
+
+ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder order) {
+    return detail::whatsappInStretches(text, fileID, order, kPieceBytes);
+}
+
+ImportResult detail::whatsappInStretches(std::string_view text, std::string_view fileID, DateOrder order,
+                                         std::size_t stretchBytes) {
+    const SharedText file(fileID);
+    // A long chat is read in stretches on all workers, each beginning with a message line so that no
+    // message spans two; lines are then numbered on from the stretches before.
+    std::vector<std::size_t> bounds{0};
+    if (text.size() >= 2 * stretchBytes) {
+        const std::size_t count = std::min(text.size() / stretchBytes, 4 * (platform::workerCount() + 1));
+        for (const std::size_t at : messageLineStarts(text, count)) {
+            bounds.push_back(at);
+        }
+    }
+    bounds.push_back(text.size());
+    std::vector<PieceReading> pieces(bounds.size() - 1);
+    platform::parallelFor(pieces.size(), [&](std::size_t k) {
+        pieces[k] = readPiece(text.substr(bounds[k], bounds[k + 1] - bounds[k]), file, order);
+    });
+    ImportResult result;
+    std::size_t total = 0;
+    std::size_t lines = 0;
+    for (const PieceReading& piece : pieces) {
+        if (piece.error != nullptr) {
+            throw EvidenceError(lineError(piece.error, lines + piece.errorLine));
+        }
+        total += piece.items.size();
+        lines += piece.lines;
+    }
+    if (total == 0) {
         throw EvidenceError("No WhatsApp messages found.");
+    }
+    result.notes = std::move(pieces.front().notes);
+    if (pieces.size() == 1) {
+        result.items = std::move(pieces.front().items);
+        return result;
+    }
+    // Joined in order, each stretch let go of once moved, so that the items are held about once.
+    result.items.reserve(total);
+    lines = 0;
+    for (PieceReading& piece : pieces) {
+        for (Evidence& item : piece.items) {
+            item.position += static_cast<std::int64_t>(lines);
+            result.items.push_back(std::move(item));
+        }
+        lines += piece.lines;
+        std::vector<Evidence>().swap(piece.items);
     }
     return result;
 }

@@ -21,4 +21,11 @@ bool looksLikeWhatsApp(std::string_view text);
 // EvidenceError at the first line that cannot be read, or when there is no message.
 ImportResult whatsapp(std::string_view text, std::string_view fileID, DateOrder order);
 
+namespace detail {
+// The reader with the length of the stretches that a long chat is cut into (the same result whatever
+// it is).
+ImportResult whatsappInStretches(std::string_view text, std::string_view fileID, DateOrder order,
+                                 std::size_t stretchBytes);
+} // namespace detail
+
 } // namespace orvanta::Importer

@@ -14,5 +14,9 @@ namespace orvanta::Scanner {
 // soon after a stop is requested (a mailbox can take a while).
 std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file,
                                  const std::stop_token& stop = {});
+// The same with the length of the stretches that a large mailbox is cut into (the same result whatever
+// it is).
+std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file, const std::stop_token& stop,
+                                 std::size_t stretchBytes);
 
 } // namespace orvanta::Scanner

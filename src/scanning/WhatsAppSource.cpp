@@ -4,7 +4,10 @@
 #include "model/Importer.h"
 #include "model/Regex.h"
 #include "model/Text.h"
+#include "platform/Jobs.h"
 #include "scanning/ChatSource.h"
+
+#include <algorithm>
 
 namespace orvanta::Scanner {
 
@@ -21,6 +24,10 @@ const Regex& fileAttachedPattern() {
 }
 
 std::optional<std::string> attachmentName(const std::string& text) {
+    // Neither pattern can match without its literal part.
+    if (text.find("<attached: ") == std::string::npos && text.find(" (file attached)") == std::string::npos) {
+        return std::nullopt;
+    }
     for (const Regex* pattern : {&attachedPattern(), &fileAttachedPattern()}) {
         if (auto match = pattern->firstMatch(text); match && match->has(1)) {
             return (*match)[1];
@@ -59,9 +66,13 @@ WhatsAppReading readWhatsApp(std::string_view text, std::string_view fileID, Dat
         reading.error = error.what();
         return reading;
     }
-    for (Evidence& item : reading.result->items) {
-        item.attachmentName = attachmentName(item.text);
-    }
+    std::vector<Evidence>& items = reading.result->items;
+    constexpr std::size_t kStretch = 20000;
+    platform::parallelFor((items.size() + kStretch - 1) / kStretch, [&](std::size_t k) {
+        for (std::size_t i = k * kStretch; i < std::min(items.size(), (k + 1) * kStretch); ++i) {
+            items[i].attachmentName = attachmentName(items[i].text);
+        }
+    });
     return reading;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace orvanta;
 using test::utc;
 
@@ -146,4 +148,65 @@ TEST(WhatsApp, LookTest) {
     };
     EXPECT_TRUE(Importer::looksLikeWhatsApp(marked(3900) + "\n" + message + "\n" + message));
     EXPECT_FALSE(Importer::looksLikeWhatsApp(marked(3980) + "\n" + message + "\n" + message));
+}
+
+namespace {
+
+// A chat of every line shape: bracketed and dashed stamps, continuation and empty lines, header lines,
+// marks before stamps, and line ends of all three kinds.
+std::string mixedChat(std::mt19937& random, int lines) {
+    const auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    std::string text = "Chat export\nsecond header\n\n";
+    for (int i = 0; i < lines; ++i) {
+        const std::string day = std::to_string(1 + pick(28)) + "/" + std::to_string(1 + pick(12));
+        switch (pick(6)) {
+        case 0:
+            text += "continued " + std::to_string(i);
+            break;
+        case 1:
+            break; // an empty line inside a message
+        case 2:
+            text += "\u200E[" + day + "/2024, 10:0" + std::to_string(pick(10)) + ":00] Ann: with a mark";
+            break;
+        case 3:
+            text += day + "/24, 9:1" + std::to_string(pick(10)) + " pm - Messages are encrypted";
+            break;
+        default:
+            text += "[" + day + "/2024, 1" + std::to_string(pick(10)) + ":00:00] Bo: line " + std::to_string(i);
+        }
+        text += i % 97 == 0 ? "\r" : i % 31 == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+ImportResult readOrError(std::string_view text, std::size_t stretch, std::string& error) {
+    try {
+        return Importer::detail::whatsappInStretches(text, "f", kDay, stretch);
+    } catch (const EvidenceError& e) {
+        error = e.what();
+        return {};
+    }
+}
+
+} // namespace
+
+TEST(WhatsApp, StretchesReadAsOneReadingDoes) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        std::string text = mixedChat(random, 3000);
+        if (round == 2) {
+            text.insert(text.size() * 2 / 3, "\n31/2/2024, 10:00 - Bo: no such day\n");
+        } else if (round == 3) {
+            text.insert(text.size() * 3 / 4, "\n12/3/2024 at noon\n");
+        }
+        std::string wholeError;
+        const ImportResult whole = readOrError(text, std::string::npos / 4, wholeError);
+        for (const std::size_t stretch : {std::size_t{64}, std::size_t{700}, std::size_t{5000}}) {
+            std::string error;
+            const ImportResult pieces = readOrError(text, stretch, error);
+            EXPECT_EQ(error, wholeError) << stretch;
+            EXPECT_EQ(pieces, whole) << stretch;
+        }
+        EXPECT_EQ(wholeError.empty(), round < 2) << wholeError;
+    }
 }

@@ -25,3 +25,31 @@ TEST(EmailItems, PositionsCountEveryMessage) {
     stop.request_stop();
     EXPECT_THROW(emailItems(mbox, file, stop.get_token()), Stopped);
 }
+
+TEST(EmailItems, StretchesReadAsOneReadingDoes) {
+    // Messages with and without dates, CR LF line ends before some envelope lines, escaped From lines,
+    // an envelope line without a message and one at the very end.
+    std::string mbox;
+    for (int i = 0; i < 400; ++i) {
+        const std::string end = i % 7 == 0 ? "\r\n" : "\n";
+        mbox += "From sender@example.com Mon Mar  4 10:00:00 2024" + end;
+        if (i % 53 == 0) {
+            continue;
+        }
+        mbox += "From: Ann <a@example.com>" + end;
+        if (i % 5 != 0) {
+            mbox += "Date: Mon, " + std::to_string(1 + i % 28) + " Mar 2024 10:00:00 +0100" + end;
+        }
+        mbox += "Subject: " + std::to_string(i) + end + end + "Body " + std::to_string(i) + end;
+        if (i % 11 == 0) {
+            mbox += ">From the start" + end;
+        }
+    }
+    mbox += "From last@example.com Mon Mar  4 10:00:00 2024";
+    const FileRecord file{"mail.mbox", std::string(64, 'f'), 10};
+    const auto whole = emailItems(mbox, file, {}, std::string::npos / 4);
+    ASSERT_GT(whole.size(), 250u);
+    for (const std::size_t stretch : {std::size_t{40}, std::size_t{333}, std::size_t{4000}}) {
+        EXPECT_EQ(emailItems(mbox, file, {}, stretch), whole) << stretch;
+    }
+}
