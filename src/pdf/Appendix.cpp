@@ -39,6 +39,23 @@ std::int64_t phraseCount(std::string_view hidden) {
     return count;
 }
 
+// A display path with each of its names read in its own direction, the separators between them (folders'
+// "/" and an archive's " › ") in order.
+std::string isolatedPath(std::string_view path) {
+    constexpr std::string_view member = " › ";
+    std::string isolated;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find('/', start), path.find(member, start));
+        isolated += Layout::isolated(path.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return isolated;
+        }
+        const std::size_t separator = path[end] == '/' ? 1 : member.size();
+        isolated += path.substr(end, separator);
+        start = end + separator;
+    }
+}
+
 } // namespace
 
 std::vector<Piece> appendix(Layout& layout) {
@@ -103,8 +120,8 @@ std::vector<Piece> appendix(Layout& layout) {
         }
         // An entry's lines stay together.
         std::vector<Piece> source = layout.paragraph(
-            "Source " + std::to_string(i + 1) + " · " + Layout::isolated(layout.redact(record->second.path)),
-            9.5, ink, true, false, 0, 1, Layout::Direction::leftToRight);
+            "Source " + std::to_string(i + 1) + " · " + isolatedPath(layout.redact(record->second.path)), 9.5,
+            ink, true, false, 0, 1, Layout::Direction::leftToRight);
         std::vector<Piece> fingerprint =
             layout.paragraph("SHA-256 " + record->second.sha256 + " · " + fileByteCount(record->second.bytes),
                              8, Layout::muted, false, false, 0, 7, Layout::Direction::leftToRight);

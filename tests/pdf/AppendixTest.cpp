@@ -121,6 +121,18 @@ TEST(AppendixTest, SourceFilesInNumberOrderWithFingerprintsAndSizes) {
     EXPECT_FALSE(contains(lowercased(text), "rosa"));
 }
 
+TEST(AppendixTest, APathKeepsItsNamesInOrder) {
+    // A folder or an archive named in Arabic before a file whose name starts with digits.
+    for (const std::string separator : {"/", " › "}) {
+        ExportInput input = someInput();
+        input.files["chat"].path =
+            "Chats/WhatsApp Chat with نور" + separator + "00000012-PHOTO-2024-03-05.jpg";
+        const std::string text = appendixText(input);
+        EXPECT_TRUE(contains(text, "Source 1 · Chats/WhatsApp Chat with ")) << text;
+        EXPECT_TRUE(contains(text, separator + "00000012-PHOTO-2024-03-05.jpg SHA-256 ")) << text;
+    }
+}
+
 TEST(AppendixTest, AnEntryNearAPageFootMovesWhole) {
     ExportInput input = someInput();
     std::string path = "Photos";
