@@ -204,44 +204,45 @@ std::string Layout::isolated(std::string_view text) {
 
 Layout::Line Layout::ellipsized(const std::vector<Span>& spans, double size, double wrapWidth, Colour colour,
                                 bool bold, bool italic) {
+    std::string whole;
+    for (const Span& span : spans) {
+        whole += span.outside ? isolated(span.text) : span.text;
+    }
+    std::vector<Line> typeset = lines(whole, size, wrapWidth, colour, bold, italic, Direction::leftToRight);
+    if (typeset.size() == 1) {
+        return typeset.front();
+    }
     std::vector<std::vector<std::size_t>> boundaries;
     std::size_t total = 0;
     for (const Span& span : spans) {
         boundaries.push_back(characterBoundaries(span.text));
         total += boundaries.back().size() - 1;
     }
-    // The first `kept` characters of the spans, then "…" when that is not all of them.
+    // The first `kept` characters of the spans, then "…".
     auto cut = [&](std::size_t kept) {
         std::string text;
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const std::size_t count = boundaries[i].size() - 1;
-            std::string part = spans[i].text;
-            const bool last = kept < count;
-            if (last) {
-                part = std::string(
+            if (kept < count) {
+                std::string part(
                     withoutTrailingSpaces(std::string_view(spans[i].text).substr(0, boundaries[i][kept])));
                 part.append(kEllipsis);
-            }
-            text += spans[i].outside ? isolated(part) : part;
-            if (last) {
+                text += spans[i].outside ? isolated(part) : part;
                 break;
             }
+            text += spans[i].outside ? isolated(spans[i].text) : spans[i].text;
             kept -= count;
         }
         return text;
     };
-    std::string text = cut(total);
-    if (!fitsOneLine(text, size, wrapWidth, bold, italic)) {
-        // The most characters that fit with the ellipsis.
-        std::size_t low = 0;
-        std::size_t high = total;
-        while (high - low > 1) {
-            const std::size_t middle = low + (high - low) / 2;
-            (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
-        }
-        text = cut(low);
+    // The most characters that fit with the ellipsis.
+    std::size_t low = 0;
+    std::size_t high = total;
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
     }
-    return lines(text, size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
+    return lines(cut(low), size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
 }
 
 Layout::Line Layout::shortened(std::string_view before, std::string_view outside, std::string_view after,
@@ -252,26 +253,27 @@ Layout::Line Layout::shortened(std::string_view before, std::string_view outside
         text += after;
         return text;
     };
-    std::string text = line(outside);
-    if (!outside.empty() && !fitsOneLine(text, size, wrapWidth, bold, italic)) {
-        const std::vector<std::size_t> boundaries = characterBoundaries(outside);
-        const std::size_t count = boundaries.size() - 1;
-        // The first and last characters of the outside text, `kept` of them in all, around "…".
-        auto cut = [&](std::size_t kept) {
-            std::string middle(withoutTrailingSpaces(outside.substr(0, boundaries[(kept + 1) / 2])));
-            middle.append(kEllipsis);
-            middle.append(withoutLeadingSpaces(outside.substr(boundaries[count - kept / 2])));
-            return line(middle);
-        };
-        std::size_t low = 0;
-        std::size_t high = count;
-        while (high - low > 1) {
-            const std::size_t middle = low + (high - low) / 2;
-            (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
-        }
-        text = cut(low);
+    std::vector<Line> typeset =
+        lines(line(outside), size, wrapWidth, colour, bold, italic, Direction::leftToRight);
+    if (typeset.size() == 1 || outside.empty()) {
+        return typeset.front();
     }
-    return lines(text, size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
+    const std::vector<std::size_t> boundaries = characterBoundaries(outside);
+    const std::size_t count = boundaries.size() - 1;
+    // The first and last characters of the outside text, `kept` of them in all, around "…".
+    auto cut = [&](std::size_t kept) {
+        std::string middle(withoutTrailingSpaces(outside.substr(0, boundaries[(kept + 1) / 2])));
+        middle.append(kEllipsis);
+        middle.append(withoutLeadingSpaces(outside.substr(boundaries[count - kept / 2])));
+        return line(middle);
+    };
+    std::size_t low = 0;
+    std::size_t high = count;
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
+    }
+    return lines(cut(low), size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
 }
 
 std::vector<Piece> Layout::paragraph(std::string_view text, double size, Colour colour, bool bold,
