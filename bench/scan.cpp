@@ -5,6 +5,8 @@
 #include "scanning/Scanner.h"
 
 #include "TestMedia.h"
+#include "platform/Jobs.h"
+#include "platform/Sha256.h"
 #include "platform/Vips.h"
 
 #include <exiv2/exiv2.hpp>
@@ -269,6 +271,26 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     return run;
 }
 
+// The floor: every byte of every file hashed once with OpenSSL, the files spread over all cores.
+int hashAll(const fs::path& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::atomic<std::int64_t> bytes{0};
+    platform::parallelFor(files.size(), [&](std::size_t i) {
+        if (auto digest = platform::sha256File(files[i])) {
+            bytes += digest->bytes;
+        }
+    });
+    std::printf("%zu files, %.2f GB hashed in %.2f s\n", files.size(), static_cast<double>(bytes) / 1e9,
+                seconds(std::chrono::steady_clock::now() - start));
+    return 0;
+}
+
 int scanOnce(const fs::path& folder) {
     const auto start = std::chrono::steady_clock::now();
     const ScanResult result = Scanner::scan(folder, DateOrder::automatic, "Europe/Berlin", false);
@@ -288,6 +310,9 @@ int scanOnce(const fs::path& folder) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan") {
         return scanOnce(argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--hash") {
+        return hashAll(argv[2]);
     }
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/scan-bench/Materials");
     if (!fs::exists(folder)) {

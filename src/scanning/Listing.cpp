@@ -1,6 +1,7 @@
 #include "scanning/Listing.h"
 
 #include "model/Text.h"
+#include "platform/Jobs.h"
 
 #include <unicode/coll.h>
 
@@ -45,7 +46,8 @@ int naturalCompare(std::string_view a, std::string_view b) {
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
-std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder,
+                                             const std::function<void(const std::filesystem::path&)>& found) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     std::error_code error;
@@ -69,6 +71,9 @@ std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder
             continue;
         }
         files.push_back(path);
+        if (found) {
+            found(path);
+        }
         if (files.size() >= kFileLimit) {
             break;
         }
@@ -78,11 +83,13 @@ std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder
         std::string key;
         fs::path path;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(files.size());
-    for (auto& path : files) {
-        keyed.push_back({sortKey(path.string()), std::move(path)});
-    }
+    std::vector<Keyed> keyed(files.size());
+    constexpr std::size_t kStretch = 512;
+    platform::parallelFor((files.size() + kStretch - 1) / kStretch, [&](std::size_t k) {
+        for (std::size_t i = k * kStretch; i < std::min(files.size(), (k + 1) * kStretch); ++i) {
+            keyed[i] = {sortKey(files[i].string()), std::move(files[i])};
+        }
+    });
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
     files.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,11 @@ inline constexpr std::size_t kFileLimit = 20000;
 
 // Regular files below the folder (no symbolic link followed, hidden names left out), at most
 // kFileLimit, in the file manager's order of their full paths.
-std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder);
+// `found` is told of each file as soon as it is listed, in the order of the folders (so that work on it
+// can begin before the listing ends).
+std::vector<std::filesystem::path> listFiles(
+    const std::filesystem::path& folder,
+    const std::function<void(const std::filesystem::path&)>& found = {});
 
 // The natural order of names, as a file manager sorts them: case-insensitive, runs of digits by value.
 // Negative, 0 or positive.

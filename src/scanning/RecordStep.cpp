@@ -38,39 +38,41 @@ void Recorder::skip(std::string path, std::string reason) {
 }
 
 std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
-                                             std::optional<std::string> display) {
+                                             std::optional<std::string> display, bool withBytes) {
     std::string path = display ? std::move(*display) : relative(file);
-    auto mapped = platform::MappedFile::open(file);
-    if (!mapped) {
-        skip(std::move(path), "Could not be read.");
-        return std::nullopt;
+    std::optional<platform::FileDigest> digest = lookup_ ? lookup_(file) : std::nullopt;
+    std::shared_ptr<const platform::MappedFile> shared;
+    if (withBytes || !digest) {
+        auto mapped = platform::MappedFile::open(file);
+        if (!mapped) {
+            skip(std::move(path), "Could not be read.");
+            return std::nullopt;
+        }
+        shared = std::make_shared<const platform::MappedFile>(std::move(*mapped));
     }
-    auto shared = std::make_shared<const platform::MappedFile>(std::move(*mapped));
-    std::optional<std::string> known = lookup_ ? lookup_(file) : std::nullopt;
-    if (!known) {
-        std::optional<platform::FileDigest> digest = platform::sha256File(file);
+    if (!digest) {
+        digest = platform::sha256File(file);
         if (!digest) {
             skip(std::move(path), "Could not be read.");
             return std::nullopt;
         }
-        known = std::move(digest->sha256);
     }
-    std::string fingerprint = std::move(*known);
+    std::string fingerprint = std::move(digest->sha256);
     auto [entry, inserted] = firstPathByFingerprint_.try_emplace(fingerprint, path);
     if (!inserted && entry->second != path) {
         skip(std::move(path), "Same file as " + entry->second + ".");
         return std::nullopt;
     }
     RecordedFile recorded;
-    recorded.record =
-        FileRecord{std::move(path), std::move(fingerprint), static_cast<std::int64_t>(shared->size())};
+    const auto size = shared ? static_cast<std::int64_t>(shared->size()) : digest->bytes;
+    recorded.record = FileRecord{std::move(path), std::move(fingerprint), size};
     recorded.file = std::move(shared);
     return recorded;
 }
 
 RecordFunction Recorder::recordFunction() {
     return [this](const std::filesystem::path& file, std::optional<std::string> display) {
-        return record(file, std::move(display));
+        return record(file, std::move(display), false);
     };
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/Records.h"
 #include "platform/MappedFile.h"
+#include "platform/Sha256.h"
 
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,8 @@
 
 namespace orvanta::Scanner {
 
-// A file that the record step took in: its record and its bytes (mapped, shared between copies).
+// A file that the record step took in: its record and its bytes (mapped, shared between copies; none
+// when the step was told that they are not needed).
 struct RecordedFile {
     FileRecord record;
     std::shared_ptr<const platform::MappedFile> file;
@@ -41,15 +43,20 @@ public:
 
     // Fingerprints computed ahead of time (on other threads); asked first, the file is hashed here when
     // it gives none.
-    using FingerprintLookup = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+    using FingerprintLookup =
+        std::function<std::optional<platform::FileDigest>(const std::filesystem::path& file)>;
     void setFingerprintLookup(FingerprintLookup lookup) { lookup_ = std::move(lookup); }
 
+    // `withBytes` false: the caller reads only the record (a picture, a document, a video), so a file
+    // whose fingerprint is known is not opened again.
     std::optional<RecordedFile> record(const std::filesystem::path& file,
-                                       std::optional<std::string> displayPath = std::nullopt);
+                                       std::optional<std::string> displayPath = std::nullopt,
+                                       bool withBytes = true);
     std::string relative(const std::filesystem::path& file) const;
 
     void skip(std::string path, std::string reason);
 
+    // The record step for attachments, whose bytes are not read.
     RecordFunction recordFunction();
 
     std::vector<SkippedFile>& skipped() { return skipped_; }

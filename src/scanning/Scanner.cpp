@@ -24,6 +24,7 @@
 
 #include <unicode/timezone.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -259,8 +260,9 @@ public:
           stop_(std::move(stop)), recorder_(folder_) {}
     ~Scan() {
         // The jobs read this scan's state: none begins or runs any longer.
-        videos_.jobs.reset();
-        first_.jobs.reset();
+        for (AheadGroup& group : ahead_) {
+            group.jobs.reset();
+        }
     }
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
@@ -268,7 +270,23 @@ public:
     ScanResult run() {
         ScanResult result;
         result.folder = folder_;
-        const std::vector<fs::path> listing = listFiles(folder_);
+        // Fingerprints and probes are read ahead on all cores from the moment a file is listed, while
+        // the chats are then read here in order; every result is that of the sequential order, only
+        // computed earlier. A loose file that a chat later claims is read for nothing, never wrongly.
+        recorder_.setFingerprintLookup([this](const fs::path& file) -> std::optional<platform::FileDigest> {
+            const Prefetched* ahead = prefetchedFor(file);
+            if (ahead == nullptr || !ahead->digest) {
+                return std::nullopt;
+            }
+            return ahead->digest;
+        });
+        const std::vector<fs::path> listing = listFiles(folder_, [this](const fs::path& file) {
+            const std::string extension = extensionOf(file);
+            if (!isVideo(extension)) {
+                addAhead(file, extension, chatTypes().count(extension) > 0);
+            }
+        });
+        startAhead();
         if (listing.size() >= kFileLimit) {
             recorder_.skip("…", "Only the first 20000 files were read.");
         }
@@ -279,20 +297,17 @@ public:
         for (const fs::path& file : listing) {
             (chatTypes().count(extensionOf(file)) ? chats : others).push_back(file);
         }
-        // Fingerprints and probes are read ahead on all cores while the chats are read here in order;
-        // every result is that of the sequential order, only computed earlier.
-        readAhead(chats, others);
         for (const fs::path& file : chats) {
             stopIfRequested(stop_);
             process(file);
         }
         // Videos write preview frames: only those that no chat claimed are read.
         for (const fs::path& file : others) {
-            if (isVideo(extensionOf(file))) {
-                addAhead(videos_, file, extensionOf(file));
+            if (isVideo(extensionOf(file)) && !isConsumed(file)) {
+                addAhead(file, extensionOf(file), false);
             }
         }
-        startAhead(videos_);
+        startAhead();
         for (const fs::path& file : others) {
             stopIfRequested(stop_);
             process(file);
@@ -330,41 +345,30 @@ private:
         std::unique_ptr<platform::Jobs> jobs;
     };
 
-    void addAhead(AheadGroup& group, const fs::path& file, const std::string& extension) {
-        if (isRecorded(extension) && !isConsumed(file)) {
-            aheadIndex_.emplace(standardized(file).string(), std::pair{&group, group.files.size()});
-            group.files.emplace_back(file, extension);
+    // Files join the newest group; a chat file (a long reading) or a full group starts it at once.
+    void addAhead(const fs::path& file, const std::string& extension, bool now) {
+        if (!isRecorded(extension)) {
+            return;
+        }
+        if (ahead_.empty() || ahead_.back().jobs) {
+            ahead_.emplace_back();
+        }
+        AheadGroup& group = ahead_.back();
+        aheadIndex_.emplace(standardized(file).string(), std::pair{&group, group.files.size()});
+        group.files.emplace_back(file, extension);
+        if (now || group.files.size() >= 32) {
+            startAhead();
         }
     }
 
-    void startAhead(AheadGroup& group) {
+    void startAhead() {
+        if (ahead_.empty() || ahead_.back().jobs) {
+            return;
+        }
+        AheadGroup& group = ahead_.back();
         group.results.resize(group.files.size());
         group.jobs = std::make_unique<platform::Jobs>(
             group.files.size(), [this, &group](std::size_t i) { readAheadJob(group, i); });
-    }
-
-    // Starts reading ahead: chat files first, then pictures (which chats may claim as attachments), then
-    // the rest but videos. A loose file that a chat later claims is read for nothing, never wrongly.
-    void readAhead(const std::vector<fs::path>& chats, const std::vector<fs::path>& others) {
-        for (const fs::path& file : chats) {
-            addAhead(first_, file, extensionOf(file));
-        }
-        for (const bool pictures : {true, false}) {
-            for (const fs::path& file : others) {
-                const std::string extension = extensionOf(file);
-                if (isImage(extension) == pictures && !isVideo(extension)) {
-                    addAhead(first_, file, extension);
-                }
-            }
-        }
-        recorder_.setFingerprintLookup([this](const fs::path& file) -> std::optional<std::string> {
-            const Prefetched* ahead = prefetchedFor(file);
-            if (ahead == nullptr || !ahead->digest) {
-                return std::nullopt;
-            }
-            return ahead->digest->sha256;
-        });
-        startAhead(first_);
     }
 
     void readAheadJob(AheadGroup& group, std::size_t i) {
@@ -498,7 +502,10 @@ private:
             skip(recorder_.relative(file), "Not a file type Orvanta reads.");
             return;
         }
-        auto recorded = record(file);
+        const bool readHere = extension == "txt" || extension == "csv" || extension == "json" ||
+                              extension == "eml" || extension == "mbox";
+        const Prefetched* ahead = prefetchedFor(file);
+        auto recorded = recorder_.record(file, std::nullopt, readHere && !(ahead && ahead->reading));
         if (!recorded) {
             return;
         }
@@ -713,10 +720,9 @@ private:
     std::vector<Source> sources_;
     LooseFiles loose_;
     ConversationGroups conversations_;
-    // The read-ahead: chats, pictures and the other files but videos from the start, the videos once
-    // the chats are placed; each file's group and place in it.
-    AheadGroup first_;
-    AheadGroup videos_;
+    // The read-ahead: every file but videos as it is listed, the videos once the chats are placed; each
+    // file's group and place in it.
+    std::deque<AheadGroup> ahead_;
     std::unordered_map<std::string, std::pair<AheadGroup*, std::size_t>> aheadIndex_;
 };
 
