@@ -239,9 +239,10 @@ void AppModel::recompute() {
         }
         // Places in the same scan are the same items; in another scan they are compared as items.
         const bool same = scanChanged ? itemsAt(refs, scan) == candidates() : refs == candidateRefs_;
+        // Places always point into the current scan, so that the next change compares like with like.
+        candidateRefs_ = std::move(refs);
+        candidatesScan_ = scan_;
         if (!same) {
-            candidateRefs_ = std::move(refs);
-            candidatesScan_ = scan_;
             candidatesRead_ = false;
             Q_EMIT candidatesChanged();
         }

@@ -239,6 +239,28 @@ TEST_F(ScanningTest, CandidatesAreByDateWithTiesInSourceOrder) {
     }
 }
 
+TEST_F(ScanningTest, CandidatesFollowAChangeAfterARescanThatMovedTheSources) {
+    // The first scan has one chat; the rescan finds a second one, switched off, sorted before it.
+    const Date day = utc(2024, 5, 1);
+    const Source kept = source("kept", SourceKind::whatsapp, {item(ItemKind::message, day, "Anna", "kept", 1)});
+    const Source found = source("found", SourceKind::whatsapp, {item(ItemKind::message, day, "Tom", "found", 1)});
+    scanned = scanOf({kept});
+    auto model = openModel();
+    Settings next = model->settings();
+    next.excludedSources = {"found"};
+    model->setSettings(next);
+    scanned = scanOf({found, kept});
+    QSignalSpy changed(model.get(), &AppModel::candidatesChanged);
+    ASSERT_TRUE(wait(model->rescan()));
+    EXPECT_EQ(changed.count(), 0) << "the same candidates";
+
+    // One write that swaps which chat is on: the candidate sits where the other one sat before.
+    next.excludedSources = {"kept"};
+    model->setSettings(next);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model->candidates(), Selection::candidates(*model->scan(), model->settings()));
+}
+
 TEST_F(ScanningTest, WithoutAScanNothingIsRecomputed) {
     auto model = openModel();
     model->closeFolder();
