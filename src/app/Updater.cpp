@@ -161,10 +161,9 @@ void Updater::check(bool userInitiated) {
         } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                    status >= 300) {
             const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            outcome = failure(QString("Could not check for updates: the server answered “%1 %2”.")
-                                  .arg(status)
-                                  .arg(reason)
-                                  .trimmed());
+            // HTTP/2 answers carry no reason phrase.
+            const QString answer = QString("%1 %2").arg(status).arg(reason).trimmed();
+            outcome = failure(QString("Could not check for updates: the server answered “%1”.").arg(answer));
         } else if (reply->error() != QNetworkReply::NoError) {
             if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
                 outcome = failure("Could not check for updates: the update server's certificate is not trusted.");

@@ -95,10 +95,13 @@ TEST_F(UpdaterTest, FeedOutcomes) {
 }
 
 TEST_F(UpdaterTest, FailuresInPlainWords) {
-    FeedServer missing("404 Not Found", "gone");
-    UpdateOutcome outcome = check(missing.address());
-    EXPECT_EQ(outcome.kind, UpdateOutcome::Kind::failed);
-    EXPECT_EQ(outcome.message, "Could not check for updates: the server answered “404 Not Found”.");
+    UpdateOutcome outcome;
+    for (const auto& [status, answer] : {std::pair{"404 Not Found", "“404 Not Found”"}, std::pair{"503", "“503”"}}) {
+        FeedServer refusing(status, "gone");
+        outcome = check(refusing.address());
+        EXPECT_EQ(outcome.kind, UpdateOutcome::Kind::failed);
+        EXPECT_EQ(outcome.message, QString("Could not check for updates: the server answered %1.").arg(answer));
+    }
 
     // A port nobody listens on.
     QString unreachable;
