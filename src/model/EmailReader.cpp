@@ -197,11 +197,13 @@ std::optional<std::string> decodeBase64Body(std::string_view body) {
 // convert but that are UTF-8 are a mislabelled message: they read as UTF-8.
 std::string decodeBody(std::string_view bytes, std::string_view charsetLabel) {
     if (auto charset = Charset::named(charsetLabel)) {
-        if (auto text = charset->decode(bytes, true)) {
-            return std::move(*text);
-        }
-        if (isValidUtf8(bytes)) {
-            return std::string(bytes);
+        if (charset->kind() == Charset::Kind::other) {
+            if (auto text = charset->decode(bytes, true)) {
+                return std::move(*text);
+            }
+            if (isValidUtf8(bytes)) {
+                return std::string(bytes);
+            }
         }
         if (auto text = charset->decode(bytes, false)) {
             return std::move(*text);

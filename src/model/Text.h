@@ -34,9 +34,22 @@ std::size_t newlineLength(std::string_view text, std::size_t offset);
 std::vector<std::string> splitLines(std::string_view text);
 
 // ASCII letters in lower case; every other byte as it is.
-char asciiLower(char c);
+inline char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Whether the text begins with the prefix (given in lower case), ignoring the case of ASCII letters.
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix);
+inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (asciiLower(text[i]) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Number of user-perceived characters.
 std::size_t graphemeCount(std::string_view text);
