@@ -6,7 +6,9 @@
 #include "platform/Stopped.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -192,8 +194,33 @@ bool Layout::fitsOneLine(std::string_view text, double size, double wrapWidth, b
 }
 
 std::string Layout::isolated(std::string_view text) {
-    if (text.empty()) {
-        return {};
+    // Text that reads left to right, or has no direction of its own, cannot move what stands around it
+    // in a left-to-right line: it stays as it is (the typesetter then needs no further runs for it).
+    bool reorders = false;
+    for (std::int32_t at = 0; !reorders && at < static_cast<std::int32_t>(text.size());) {
+        UChar32 c;
+        U8_NEXT(text.data(), at, static_cast<std::int32_t>(text.size()), c);
+        switch (u_charDirection(c)) {
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+        case U_ARABIC_NUMBER:
+        case U_LEFT_TO_RIGHT_EMBEDDING:
+        case U_LEFT_TO_RIGHT_OVERRIDE:
+        case U_RIGHT_TO_LEFT_EMBEDDING:
+        case U_RIGHT_TO_LEFT_OVERRIDE:
+        case U_POP_DIRECTIONAL_FORMAT:
+        case U_LEFT_TO_RIGHT_ISOLATE:
+        case U_RIGHT_TO_LEFT_ISOLATE:
+        case U_FIRST_STRONG_ISOLATE:
+        case U_POP_DIRECTIONAL_ISOLATE:
+            reorders = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!reorders) {
+        return std::string(text);
     }
     // FIRST STRONG ISOLATE … POP DIRECTIONAL ISOLATE
     std::string isolate = "\u2068";

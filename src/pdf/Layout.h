@@ -92,7 +92,8 @@ public:
                                  double align, double spaceAfter, Direction direction = Direction::natural);
 
     // Text from outside (a name, a file name, a title) inside a line the program composes, isolated so
-    // that it reads in its own direction and leaves the rest of the line in its order.
+    // that it reads in its own direction and leaves the rest of the line in its order (as it is when it
+    // holds nothing that could reorder the line).
     static std::string isolated(std::string_view text);
     // A part of a composed line: the program's own text, or text from outside.
     struct Span {
