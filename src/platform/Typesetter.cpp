@@ -6,7 +6,9 @@
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,24 @@ bool isSeparator(std::string_view text, std::size_t& length) {
         if (text.size() > separator.size() && text.ends_with(separator)) {
             length = separator.size();
             return true;
+        }
+    }
+    return false;
+}
+
+// Whether the first character of a strong direction reads right to left (none: left to right).
+bool rightToLeft(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        UChar32 c;
+        U8_NEXT(text.data(), at, text.size(), c);
+        switch (u_charDirection(c)) {
+        case U_LEFT_TO_RIGHT:
+            return false;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+            return true;
+        default:
+            break;
         }
     }
     return false;
@@ -331,9 +351,7 @@ std::vector<TextLine> Typesetter::lines(std::string_view paragraph, const Font& 
     bool fixed = direction == Direction::leftToRight;
     if (paragraph.size() > kPieceBytes && !fixed) {
         // Every piece in the direction of the whole paragraph, which its first strong character gives.
-        const PangoDirection found = pango_find_base_dir(
-            paragraph.data(), static_cast<int>(std::min<std::size_t>(paragraph.size(), INT32_MAX)));
-        context = found == PANGO_DIRECTION_RTL ? state.rightToLeft.object : state.leftToRight.object;
+        context = rightToLeft(paragraph) ? state.rightToLeft.object : state.leftToRight.object;
         fixed = true;
     }
     const int wrap = std::max(1, static_cast<int>(std::floor(std::min(width, 1e6) * kUnits)));
