@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace orvanta::Importer {
 
@@ -117,29 +118,83 @@ public:
         return take(field.unescaped_key());
     }
 
-    // Reads a value whatever it holds.
+    // Reads a value whatever it holds. Arrays and objects are walked with a stack of their own rather
+    // than by recursion, so that the depth limit holds whatever the thread's stack.
     void skip(od::value& value, int depth) {
+        struct Open {
+            bool isObject = false;
+            bool started = false;
+            od::object_iterator field;
+            od::object_iterator fieldsEnd;
+            od::array_iterator element;
+            od::array_iterator elementsEnd;
+        };
+        std::vector<Open> open;
+        od::value current = value;
+        while (true) {
+            const int at = depth + static_cast<int>(open.size());
+            switch (typeOf(current)) {
+            case od::json_type::object: {
+                enter(at);
+                od::object object = take(current.get_object());
+                Open entry;
+                entry.isObject = true;
+                entry.field = take(object.begin());
+                entry.fieldsEnd = take(object.end());
+                open.push_back(entry);
+                break;
+            }
+            case od::json_type::array: {
+                enter(at);
+                od::array array = take(current.get_array());
+                Open entry;
+                entry.element = take(array.begin());
+                entry.elementsEnd = take(array.end());
+                open.push_back(entry);
+                break;
+            }
+            default:
+                scalar(current);
+                break;
+            }
+            // The next value to read: the next member of the innermost open array or object.
+            bool found = false;
+            while (!open.empty() && !found) {
+                Open& top = open.back();
+                if (top.isObject) {
+                    if (top.started) {
+                        ++top.field;
+                    }
+                    top.started = true;
+                    if (top.field != top.fieldsEnd) {
+                        od::field field = take(*top.field);
+                        key(field);
+                        current = field.value();
+                        found = true;
+                    }
+                } else {
+                    if (top.started) {
+                        ++top.element;
+                    }
+                    top.started = true;
+                    if (top.element != top.elementsEnd) {
+                        current = take(*top.element);
+                        found = true;
+                    }
+                }
+                if (!found) {
+                    open.pop_back();
+                }
+            }
+            if (!found) {
+                return;
+            }
+        }
+    }
+
+    // Reads a value that is neither an array nor an object.
+    void scalar(od::value& value) {
         switch (typeOf(value)) {
-        case od::json_type::object: {
-            enter(depth);
-            od::object object = take(value.get_object());
-            for (auto result : object) {
-                od::field field = take(std::move(result));
-                key(field);
-                od::value inner = field.value();
-                skip(inner, depth + 1);
-            }
-            return;
-        }
-        case od::json_type::array: {
-            enter(depth);
-            od::array array = take(value.get_array());
-            for (auto result : array) {
-                od::value inner = take(std::move(result));
-                skip(inner, depth + 1);
-            }
-            return;
-        }
         case od::json_type::string:
             string(value);
             return;
@@ -161,6 +216,8 @@ public:
             }
             return;
         }
+        default:
+            break;
         }
         fail(simdjson::TAPE_ERROR);
     }

@@ -3,7 +3,10 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <simdjson.h>
+
+#include <functional>
 
 using namespace orvanta;
 using test::utc;
@@ -182,6 +185,50 @@ TEST(Telegram, ByteOrderMarkAtTheStart) {
     EXPECT_EQ(Importer::telegram(marked, "f"), Importer::telegram(chat, "f"));
     // Only at the start.
     EXPECT_EQ(telegramError(" \xEF\xBB\xBF" + chat).substr(0, 6), "json: ");
+}
+
+namespace {
+
+// Runs the work on a thread with a small stack, as worker threads have.
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_t thread;
+    auto body = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+} // namespace
+
+TEST(Telegram, DeepNestingIsReadWithinTheDepthLimitOnASmallStack) {
+    const std::string oneMessage = message("2025-01-05T09:00:00", R"("text":"x")");
+    const auto nested = [&](int levels, char open, char close) {
+        return R"({"messages":[)" + oneMessage + R"(],"deep":)" + std::string(levels, open) +
+               std::string(levels, close) + "}";
+    };
+    std::size_t chats = 0;
+    std::vector<std::string> errors;
+    onSmallStack([&] {
+        chats = Importer::telegram(nested(1000, '[', ']'), "f").size();
+        std::string objects = R"({"messages":[)" + oneMessage + R"(],"deep":)";
+        for (int i = 0; i < 1000; ++i) {
+            objects += R"({"a":)";
+        }
+        objects += "1" + std::string(1000, '}') + "}";
+        chats += Importer::telegram(objects, "f").size();
+        errors.push_back(telegramError(nested(1100, '[', ']')));
+        errors.push_back(telegramError(nested(100000, '[', ']')));
+    });
+    EXPECT_EQ(chats, 2u);
+    for (const std::string& error : errors) {
+        EXPECT_EQ(error, std::string("json: ") + simdjson::error_message(simdjson::DEPTH_ERROR));
+    }
 }
 
 TEST(Telegram, LookTest) {
