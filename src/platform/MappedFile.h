@@ -11,8 +11,8 @@ namespace orvanta::platform {
 
 class MappedFile {
 public:
-    // None when the file cannot be opened or read. Never changes the file or its access time
-    // where the system allows avoiding that.
+    // None when the file cannot be opened or read, or is no regular file (a FIFO, a device, a
+    // folder). Never changes the file or its access time where the system allows avoiding that.
     static std::optional<MappedFile> open(const std::filesystem::path& path);
 
     MappedFile(MappedFile&& other) noexcept;
@@ -34,7 +34,8 @@ private:
     std::string owned_; // small or unmappable files
 };
 
-// Opens a file for reading without updating its access time where permitted. -1 on failure.
+// Opens a regular file for reading without updating its access time where permitted, never waiting
+// on a FIFO or a device. -1 on failure and for anything that is no regular file.
 int openForReading(const std::filesystem::path& path);
 
 } // namespace orvanta::platform

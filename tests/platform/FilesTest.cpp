@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -47,6 +48,12 @@ TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
     EXPECT_EQ(empty->size(), 0u);
     EXPECT_FALSE(MappedFile::open(folder / "missing.bin"));
     EXPECT_FALSE(MappedFile::open(folder));
+    // Nothing but regular files, and no wait for a FIFO's writer.
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const std::filesystem::path& other : {folder / "fifo", std::filesystem::path("/dev/zero")}) {
+        EXPECT_FALSE(MappedFile::open(other)) << other;
+        EXPECT_FALSE(sha256File(other)) << other;
+    }
 }
 
 TEST(ConfinedFolder, RemovesAFolderWithoutFollowingTheLinksInIt) {

@@ -1,0 +1,86 @@
+// Folders that hold more than plain files.
+#include "scanning/RecordStep.h"
+#include "scanning/Scanner.h"
+
+#include "TestMedia.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace orvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+class UnusualFilesTest : public ::testing::Test {
+protected:
+    test::ScratchFolder work{"orvanta-unusual"};
+    fs::path materials = work / "Materials";
+
+    void SetUp() override { fs::create_directories(materials); }
+
+    fs::path write(const std::string& relative, const std::string& bytes) const {
+        const fs::path file = materials / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+    fs::path fifo(const std::string& relative) const {
+        const fs::path file = materials / relative;
+        fs::create_directories(file.parent_path());
+        EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
+        return file;
+    }
+};
+
+const Evidence* itemWithText(const ScanResult& scan, const std::string& text) {
+    for (const Source& source : scan.sources) {
+        for (const Evidence& item : source.items) {
+            if (item.text == text) {
+                return &item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool wasSkipped(const ScanResult& scan, const SkippedFile& skipped) {
+    return std::find(scan.skipped.begin(), scan.skipped.end(), skipped) != scan.skipped.end();
+}
+
+} // namespace
+
+TEST_F(UnusualFilesTest, FifosAndDevicesAreNeverWaitedFor) {
+    // A FIFO as an export folder's report, and a FIFO and a device as a chat's pictures.
+    write("Quill/messages.csv", "date,sender,text\n2024-02-01 10:00:00,Gus,Look\n");
+    fifo("Quill/verification.txt");
+    write("WhatsApp Chat with Tom.txt", "[05/03/2024, 10:00:00] Anna: <attached: IMG-1.jpg>\n"
+                                        "[05/03/2024, 10:01:00] Tom: <attached: device.jpg>\n");
+    fifo("IMG-1.jpg");
+    const bool device = mknod((materials / "device.jpg").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+    const ScanResult scan = Scanner::scan(materials, DateOrder::dayFirst, "UTC", false);
+    ASSERT_EQ(scan.sources.size(), 2u);
+    EXPECT_EQ(scan.sources[0].kind, SourceKind::chatCSV) << "the report is not read, so no export folder";
+    const Evidence* picture = itemWithText(scan, "<attached: IMG-1.jpg>");
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->imageURL);
+    EXPECT_TRUE(wasSkipped(scan, {"IMG-1.jpg", "Could not be read."}));
+    if (device) {
+        EXPECT_TRUE(wasSkipped(scan, {"device.jpg", "Could not be read."}));
+    }
+
+    // A file that becomes a FIFO after the listing, and a device reached directly.
+    Scanner::Recorder recorder(materials);
+    EXPECT_FALSE(recorder.record(fifo("swapped.txt")));
+    EXPECT_FALSE(recorder.record("/dev/zero"));
+    EXPECT_EQ(recorder.skipped(), (std::vector<SkippedFile>{{"swapped.txt", "Could not be read."},
+                                                            {"zero", "Could not be read."}}));
+}
