@@ -1,14 +1,124 @@
 #include "platform/MappedFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace orvanta::platform {
+
+namespace {
+
+FileStamp stampFrom(const struct stat& info) {
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// Mapped files whose vanished pages are replaced by zeros. A page of a mapping that lies beyond the
+// end of its file (one truncated after it was mapped) raises SIGBUS when it is touched; for a mapping
+// listed here the handler maps zeros over the rest of it, notes the damage and lets the access go on.
+struct Guarded {
+    std::atomic<bool> used{false};
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> damaged{false};
+};
+constexpr int kGuarded = 4096;
+Guarded guarded[kGuarded];
+struct sigaction previousAction {};
+std::uintptr_t pageSize = 4096;
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (Guarded& slot : guarded) {
+        const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        if (begin == 0 || address < begin || address >= slot.end.load(std::memory_order_acquire)) {
+            continue;
+        }
+        const std::uintptr_t page = address & ~(pageSize - 1);
+        const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
+        void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros != MAP_FAILED) {
+            slot.damaged.store(true, std::memory_order_release);
+            return;
+        }
+        break;
+    }
+    // Not one of ours: what would have happened without this handler.
+    if ((previousAction.sa_flags & SA_SIGINFO) != 0 && previousAction.sa_sigaction != nullptr) {
+        previousAction.sa_sigaction(signal, info, context);
+    } else if (previousAction.sa_handler != SIG_DFL && previousAction.sa_handler != SIG_IGN) {
+        previousAction.sa_handler(signal);
+    } else {
+        // The access faults again on return and ends the process as usual.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+
+// The place of a new mapping among the guarded ones; -1 when there is none.
+int guard(const void* data, std::size_t size) {
+    static std::once_flag installed;
+    static bool active = false;
+    std::call_once(installed, [] {
+        pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        active = ::sigaction(SIGBUS, &action, &previousAction) == 0;
+    });
+    if (!active) {
+        return -1;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = begin + ((size + pageSize - 1) & ~(pageSize - 1));
+    for (int i = 0; i < kGuarded; ++i) {
+        bool expected = false;
+        if (guarded[i].used.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+            guarded[i].damaged.store(false, std::memory_order_relaxed);
+            guarded[i].end.store(end, std::memory_order_release);
+            guarded[i].begin.store(begin, std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unguard(int i) {
+    guarded[i].begin.store(0, std::memory_order_release);
+    guarded[i].end.store(0, std::memory_order_release);
+    guarded[i].used.store(false, std::memory_order_release);
+}
+
+} // namespace
+
+std::optional<FileStamp> stampOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return stampFrom(info);
+}
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return stampFrom(info);
+}
 
 int openForReading(const std::filesystem::path& path) {
     // Without blocking: opening a FIFO for reading would wait for a writer, and a device may wait too.
@@ -36,44 +146,59 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const auto stamp = stampOf(fd);
+    if (!stamp) {
         ::close(fd);
         return std::nullopt;
     }
     MappedFile file;
-    const auto size = static_cast<std::size_t>(info.st_size);
+    file.stamp_ = *stamp;
+    const auto size = static_cast<std::size_t>(stamp->size);
     if (size > 0) {
         void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (address != MAP_FAILED) {
-            file.data_ = static_cast<const char*>(address);
-            file.size_ = size;
-            file.mapped_ = true;
-            ::madvise(address, size, MADV_SEQUENTIAL);
+            file.guard_ = guard(address, size);
+            if (file.guard_ < 0) {
+                // Unguarded, a truncation could end the process: read the file instead.
+                ::munmap(address, size);
+            } else {
+                file.data_ = static_cast<const char*>(address);
+                file.size_ = size;
+                file.mapped_ = true;
+                file.fd_ = fd;
+                ::madvise(address, size, MADV_SEQUENTIAL);
+                return file;
+            }
         }
     }
-    if (!file.mapped_) {
-        // Files that cannot be mapped (or report size 0, like some virtual files) are read.
-        char buffer[1 << 16];
-        while (true) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                ::close(fd);
-                return std::nullopt;
+    // Files that cannot be mapped (or report size 0, like some virtual files) are read.
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
             }
-            if (got == 0) {
-                break;
-            }
-            file.owned_.append(buffer, static_cast<std::size_t>(got));
+            ::close(fd);
+            return std::nullopt;
         }
-        file.data_ = file.owned_.data();
-        file.size_ = file.owned_.size();
+        if (got == 0) {
+            break;
+        }
+        file.owned_.append(buffer, static_cast<std::size_t>(got));
     }
+    file.data_ = file.owned_.data();
+    file.size_ = file.owned_.size();
+    file.torn_ = stampOf(fd) != file.stamp_;
     ::close(fd);
     return file;
+}
+
+bool MappedFile::changed() const {
+    if (!mapped_) {
+        return torn_;
+    }
+    return guarded[guard_].damaged.load(std::memory_order_acquire) || stampOf(fd_) != stamp_;
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept {
@@ -85,6 +210,10 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
         release();
         mapped_ = std::exchange(other.mapped_, false);
         size_ = std::exchange(other.size_, 0);
+        fd_ = std::exchange(other.fd_, -1);
+        guard_ = std::exchange(other.guard_, -1);
+        stamp_ = other.stamp_;
+        torn_ = other.torn_;
         owned_ = std::move(other.owned_);
         data_ = mapped_ ? other.data_ : owned_.data();
         other.data_ = nullptr;
@@ -99,11 +228,19 @@ MappedFile::~MappedFile() {
 
 void MappedFile::release() {
     if (mapped_ && data_ != nullptr) {
+        // No longer guarded before the pages go, so that no later mapping at this address is taken
+        // for this one.
+        unguard(guard_);
         ::munmap(const_cast<char*>(data_), size_);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
     mapped_ = false;
     data_ = nullptr;
     size_ = 0;
+    fd_ = -1;
+    guard_ = -1;
 }
 
 } // namespace orvanta::platform

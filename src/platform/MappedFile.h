@@ -2,12 +2,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvanta::platform {
+
+// What tells one state of a file from another: the file and its size, modification and change times.
+// Any write, truncation or replacement of its bytes gives another stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::int64_t changed = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a regular file (the last component not followed when it is a link); none for
+// anything else.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
 class MappedFile {
 public:
@@ -21,8 +37,17 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
 
+    // The bytes stay readable whatever happens to the file: pages that a truncation took away read
+    // as zeros instead of ending the process. Whether that happened, or the file was written at all
+    // since it was opened, is told by changed().
     std::string_view bytes() const { return {data_, size_}; }
     std::size_t size() const { return size_; }
+
+    // The file's stamp when it was opened.
+    const FileStamp& stamp() const { return stamp_; }
+    // Whether the bytes may differ from the file as it was opened: it was written, truncated or
+    // replaced in place since. Bytes read before and found unchanged afterwards are the file's.
+    bool changed() const;
 
 private:
     MappedFile() = default;
@@ -31,11 +56,18 @@ private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;
+    int fd_ = -1;    // of a mapped file, to look at it again
+    int guard_ = -1; // the mapping's place among the guarded ones
+    FileStamp stamp_;
+    bool torn_ = false; // a read copy that changed while it was read
     std::string owned_; // small or unmappable files
 };
 
 // Opens a regular file for reading without updating its access time where permitted, never waiting
 // on a FIFO or a device. -1 on failure and for anything that is no regular file.
 int openForReading(const std::filesystem::path& path);
+
+// The stamp of an open file.
+std::optional<FileStamp> stampOf(int fd);
 
 } // namespace orvanta::platform

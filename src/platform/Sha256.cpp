@@ -58,6 +58,11 @@ std::optional<FileDigest> sha256File(const std::filesystem::path& path) {
     if (fd < 0) {
         return std::nullopt;
     }
+    const auto stamp = stampOf(fd);
+    if (!stamp) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // Read in pieces rather than mapped: threads of one process faulting in mappings contend in the
     // kernel, and resident memory stays at one buffer per thread.
     thread_local std::vector<char> buffer(1 << 20);
@@ -78,8 +83,12 @@ std::optional<FileDigest> sha256File(const std::filesystem::path& path) {
         digest.add(buffer.data(), static_cast<std::size_t>(got));
         total += got;
     }
+    const bool unchanged = stampOf(fd) == stamp;
     ::close(fd);
-    return FileDigest{digest.hex(), total};
+    if (!unchanged) {
+        return std::nullopt;
+    }
+    return FileDigest{digest.hex(), total, *stamp};
 }
 
 } // namespace orvanta::platform

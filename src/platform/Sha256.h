@@ -1,6 +1,8 @@
 // SHA-256 fingerprints.
 #pragma once
 
+#include "platform/MappedFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,10 +14,12 @@ namespace orvanta::platform {
 struct FileDigest {
     std::string sha256; // 64 lower-case hexadecimal digits
     std::int64_t bytes = 0;
+    FileStamp stamp; // of the file whose bytes were read
 };
 
 // The digest of a whole file, read as a stream through a buffer of 1 MiB, so that resident memory stays
-// small however large the file. None when it cannot be read.
+// small however large the file. None when it cannot be read, is no regular file, or changed while it
+// was read.
 std::optional<FileDigest> sha256File(const std::filesystem::path& path);
 
 } // namespace orvanta::platform

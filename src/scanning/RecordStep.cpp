@@ -41,6 +41,10 @@ std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
                                              std::optional<std::string> display, bool withBytes) {
     std::string path = display ? std::move(*display) : relative(file);
     std::optional<platform::FileDigest> digest = lookup_ ? lookup_(file) : std::nullopt;
+    // A fingerprint taken before the file changed is of no use.
+    if (digest && platform::stampOf(file) != digest->stamp) {
+        digest.reset();
+    }
     std::shared_ptr<const platform::MappedFile> shared;
     if (withBytes || !digest) {
         auto mapped = platform::MappedFile::open(file);
@@ -50,12 +54,17 @@ std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
         }
         shared = std::make_shared<const platform::MappedFile>(std::move(*mapped));
     }
+    // The fingerprint must be of the bytes that the mapping holds: the same state of the file, and
+    // unchanged since.
+    if (shared && digest && digest->stamp != shared->stamp()) {
+        digest.reset();
+    }
     if (!digest) {
         digest = platform::sha256File(file);
-        if (!digest) {
-            skip(std::move(path), "Could not be read.");
-            return std::nullopt;
-        }
+    }
+    if (!digest || (shared && (digest->stamp != shared->stamp() || shared->changed()))) {
+        skip(std::move(path), "Could not be read.");
+        return std::nullopt;
     }
     std::string fingerprint = std::move(digest->sha256);
     auto [entry, inserted] = firstPathByFingerprint_.try_emplace(fingerprint, path);
@@ -66,6 +75,7 @@ std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
     RecordedFile recorded;
     const auto size = shared ? static_cast<std::int64_t>(shared->size()) : digest->bytes;
     recorded.record = FileRecord{std::move(path), std::move(fingerprint), size};
+    recorded.stamp = shared ? shared->stamp() : digest->stamp;
     recorded.file = std::move(shared);
     return recorded;
 }

@@ -21,6 +21,7 @@ namespace orvanta::Scanner {
 struct RecordedFile {
     FileRecord record;
     std::shared_ptr<const platform::MappedFile> file;
+    platform::FileStamp stamp; // of the file whose fingerprint the record holds
 
     std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
 };
@@ -42,13 +43,14 @@ public:
     explicit Recorder(std::filesystem::path folder);
 
     // Fingerprints computed ahead of time (on other threads); asked first, the file is hashed here when
-    // it gives none.
+    // it gives none or one of the file in another state.
     using FingerprintLookup =
         std::function<std::optional<platform::FileDigest>(const std::filesystem::path& file)>;
     void setFingerprintLookup(FingerprintLookup lookup) { lookup_ = std::move(lookup); }
 
     // `withBytes` false: the caller reads only the record (a picture, a document, a video), so a file
-    // whose fingerprint is known is not opened again.
+    // whose fingerprint is known is not opened again. A file that changes while it is fingerprinted
+    // "Could not be read.".
     std::optional<RecordedFile> record(const std::filesystem::path& file,
                                        std::optional<std::string> displayPath = std::nullopt,
                                        bool withBytes = true);

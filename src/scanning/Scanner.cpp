@@ -390,11 +390,16 @@ private:
                     out.category = category(out.pdf->firstPageText, file.filename().string());
                 }
             } else if (out.digest && extension != "zip") {
-                if (auto mapped = platform::MappedFile::open(file)) {
+                if (auto mapped = platform::MappedFile::open(file);
+                    mapped && mapped->stamp() == out.digest->stamp) {
                     out.reading = read(extension, mapped->bytes(), out.digest->sha256);
+                    if (mapped->changed()) {
+                        out.reading.reset();
+                    }
                 }
             }
-            out.probed = true;
+            // What was read must be of the state that was fingerprinted.
+            out.probed = out.digest && platform::stampOf(file) == out.digest->stamp;
         } catch (const std::exception&) {
             // The sequential pass reads the file itself.
         }
@@ -409,6 +414,23 @@ private:
                 group->jobs->finish(index);
             }
         }
+    }
+
+    // The read-ahead of a file, once it is complete and of the state that the record step took in;
+    // none otherwise.
+    Prefetched* prefetchedFor(const fs::path& file, const RecordedFile& recorded) {
+        Prefetched* ahead = prefetchedFor(file);
+        return ahead && ahead->digest && ahead->digest->stamp == recorded.stamp ? ahead : nullptr;
+    }
+
+    // A file that changed after the record step took it in "Could not be read.": what was read of it
+    // may be of another state than its fingerprint.
+    bool changedSince(const fs::path& file, const RecordedFile& recorded) {
+        if (!(recorded.file && recorded.file->changed()) && platform::stampOf(file) == recorded.stamp) {
+            return false;
+        }
+        skip(recorded.record.path, "Could not be read.");
+        return true;
     }
 
     // The read-ahead of a file, once it is complete; none otherwise.
@@ -502,8 +524,9 @@ private:
             skip(recorder_.relative(file), "Not a file type Orvanta reads.");
             return;
         }
-        const bool readHere = extension == "txt" || extension == "csv" || extension == "json" ||
-                              extension == "eml" || extension == "mbox";
+        // An archive is unpacked from the bytes that were fingerprinted.
+        const bool readHere = extension == "zip" || extension == "txt" || extension == "csv" ||
+                              extension == "json" || extension == "eml" || extension == "mbox";
         const Prefetched* ahead = prefetchedFor(file);
         auto recorded = recorder_.record(file, std::nullopt, readHere && !(ahead && ahead->reading));
         if (!recorded) {
@@ -513,7 +536,10 @@ private:
             archive(file, *recorded);
         } else if (extension == "txt" || extension == "csv" || extension == "json" || extension == "eml" ||
                    extension == "mbox") {
-            place(file, *recorded, readingOf(file, *recorded));
+            Reading reading = readingOf(file, *recorded);
+            if (!changedSince(file, *recorded)) {
+                place(file, *recorded, std::move(reading));
+            }
         } else if (isImage(extension)) {
             image(file, *recorded);
         } else if (extension == "pdf") {
@@ -533,7 +559,10 @@ private:
     }
 
     void archive(const fs::path& file, const RecordedFile& recorded) {
-        const auto chat = extractWhatsAppZip(file, recorded.record.sha256, stop_);
+        const auto chat = extractWhatsAppZip(recorded.file, recorded.record.sha256, stop_);
+        if (changedSince(file, recorded)) {
+            return;
+        }
         if (!chat) {
             skip(recorded.record.path, "ZIP without a chat export inside. Unzip it into the folder if it "
                                        "holds photos or documents.");
@@ -551,7 +580,7 @@ private:
 
     // The reading of a chat or e-mail file: read ahead, or read now.
     Reading readingOf(const fs::path& file, const RecordedFile& recorded) {
-        if (Prefetched* ahead = prefetchedFor(file); ahead && ahead->reading) {
+        if (Prefetched* ahead = prefetchedFor(file, recorded); ahead && ahead->reading) {
             return std::move(*ahead->reading);
         }
         return read(extensionOf(file), recorded.bytes(), recorded.record.sha256);
@@ -645,8 +674,11 @@ private:
     }
 
     void image(const fs::path& file, const RecordedFile& recorded) {
-        const Prefetched* ahead = prefetchedFor(file);
+        const Prefetched* ahead = prefetchedFor(file, recorded);
         const std::optional<ImageInfo> info = ahead ? ahead->image : imageInfo(file);
+        if (changedSince(file, recorded)) {
+            return;
+        }
         if (!info) {
             skip(recorded.record.path, "Image could not be opened.");
             return;
@@ -672,8 +704,11 @@ private:
     }
 
     void document(const fs::path& file, const RecordedFile& recorded) {
-        const Prefetched* ahead = prefetchedFor(file);
+        const Prefetched* ahead = prefetchedFor(file, recorded);
         const std::optional<DocumentInfo> pdf = ahead ? ahead->pdf : documentInfo(file);
+        if (changedSince(file, recorded)) {
+            return;
+        }
         if (!pdf || pdf->pageCount <= 0) {
             skip(recorded.record.path, "PDF could not be opened (it may be password protected).");
             return;
@@ -695,8 +730,11 @@ private:
     }
 
     void video(const fs::path& file, const RecordedFile& recorded) {
-        const Prefetched* ahead = prefetchedFor(file);
+        const Prefetched* ahead = prefetchedFor(file, recorded);
         const std::optional<VideoInfo> info = ahead ? ahead->video : videoInfo(file, recorded.record.sha256);
+        if (changedSince(file, recorded)) {
+            return;
+        }
         if (!info) {
             skip(recorded.record.path, "Video could not be opened.");
             return;

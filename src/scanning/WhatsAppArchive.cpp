@@ -42,8 +42,8 @@ bool isFile(const fs::path& path) {
 
 // Extracts into a fresh sibling folder and renames it into place, so that the folder only ever
 // appears complete. Holding the archive's lock, no other scan removes or replaces it meanwhile.
-bool extractInto(const ZipArchive& zip, const fs::path& destination, const fs::path& chatFile,
-                 const std::stop_token& stop) {
+bool extractInto(const ZipArchive& zip, const platform::MappedFile& archive, const fs::path& destination,
+                 const fs::path& chatFile, const std::stop_token& stop) {
     const platform::FileLock lock(destination.parent_path() / (destination.filename().string() + ".lock"));
     if (isFile(chatFile)) {
         return true; // another scan has just extracted it
@@ -61,6 +61,11 @@ bool extractInto(const ZipArchive& zip, const fs::path& destination, const fs::p
         fs::remove_all(fresh, error);
         throw;
     } catch (const std::exception&) {
+        fs::remove_all(fresh, error);
+        return false;
+    }
+    // Bytes of an archive that changed while it was unpacked may be of no state it ever had.
+    if (archive.changed()) {
         fs::remove_all(fresh, error);
         return false;
     }
@@ -90,9 +95,15 @@ std::optional<fs::path> extractWhatsAppZip(const fs::path& archive, std::string_
     if (!mapped) {
         return std::nullopt;
     }
+    return extractWhatsAppZip(std::make_shared<const platform::MappedFile>(std::move(*mapped)), fingerprint,
+                              stop);
+}
+
+std::optional<fs::path> extractWhatsAppZip(std::shared_ptr<const platform::MappedFile> archive,
+                                           std::string_view fingerprint, const std::stop_token& stop) {
     std::unique_ptr<ZipArchive> zip;
     try {
-        zip = std::make_unique<ZipArchive>(std::make_shared<const platform::MappedFile>(std::move(*mapped)));
+        zip = std::make_unique<ZipArchive>(archive);
     } catch (const EvidenceError&) {
         return std::nullopt;
     }
@@ -110,7 +121,7 @@ std::optional<fs::path> extractWhatsAppZip(const fs::path& archive, std::string_
     if (!isFile(chatFile)) {
         std::error_code error;
         fs::create_directories(destination.parent_path(), error);
-        if (error || !extractInto(*zip, destination, chatFile, stop)) {
+        if (error || !extractInto(*zip, *archive, destination, chatFile, stop)) {
             return std::nullopt;
         }
     }

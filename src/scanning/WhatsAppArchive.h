@@ -6,6 +6,7 @@
 #include "scanning/RecordStep.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -22,6 +23,11 @@ std::filesystem::path archiveFolder(std::string_view fingerprint);
 // Concurrent calls for the same archive, also from other processes, do not disturb each other. Throws
 // Stopped soon after a stop is requested, leaving no folder behind.
 std::optional<std::filesystem::path> extractWhatsAppZip(const std::filesystem::path& archive,
+                                                        std::string_view fingerprint,
+                                                        const std::stop_token& stop = {});
+// The same from the archive's bytes as they were fingerprinted: when the file changes meanwhile,
+// nothing of it is put in place and the answer is none.
+std::optional<std::filesystem::path> extractWhatsAppZip(std::shared_ptr<const platform::MappedFile> archive,
                                                         std::string_view fingerprint,
                                                         const std::stop_token& stop = {});
 

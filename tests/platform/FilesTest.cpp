@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -73,4 +74,39 @@ TEST(ConfinedFolder, RemovesAFolderWithoutFollowingTheLinksInIt) {
     EXPECT_EQ(orvanta::test::readFile(scratch / "outside/kept.txt"), "kept");
     EXPECT_THROW(root.remove("tree"), std::filesystem::filesystem_error) << "nothing there";
     EXPECT_THROW(root.remove("../outside"), std::filesystem::filesystem_error);
+}
+
+TEST(MappedFile, AFileTruncatedOrRewrittenWhileMappedReadsOnAndTellsItChanged) {
+    const orvanta::test::ScratchFolder scratch("orvanta-changed");
+    const std::string bytes(5 * 4096 + 100, 'x');
+    const auto kept = scratch.write("kept.bin", bytes);
+    const auto truncated = scratch.write("truncated.bin", bytes);
+    const auto rewritten = scratch.write("rewritten.bin", bytes);
+    auto keptFile = MappedFile::open(kept);
+    auto truncatedFile = MappedFile::open(truncated);
+    auto rewrittenFile = MappedFile::open(rewritten);
+    ASSERT_TRUE(keptFile && truncatedFile && rewrittenFile);
+    EXPECT_FALSE(truncatedFile->changed());
+
+    // Touching pages that the truncation took away would end the process; they read as zeros.
+    ASSERT_EQ(truncate(truncated.c_str(), 0), 0);
+    std::size_t zeros = 0;
+    for (const char byte : truncatedFile->bytes()) {
+        zeros += byte == '\0';
+    }
+    EXPECT_EQ(zeros, bytes.size());
+    EXPECT_TRUE(truncatedFile->changed());
+
+    // Written in place, with the same size (later than the coarse clock's tick).
+    usleep(20000);
+    std::fstream(rewritten, std::ios::in | std::ios::out | std::ios::binary).write("y", 1);
+    EXPECT_TRUE(rewrittenFile->changed());
+
+    EXPECT_EQ(keptFile->bytes(), bytes);
+    EXPECT_FALSE(keptFile->changed());
+    const auto digest = sha256File(kept);
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(digest->stamp, keptFile->stamp());
+    EXPECT_EQ(stampOf(kept), keptFile->stamp());
+    EXPECT_NE(stampOf(rewritten), rewrittenFile->stamp());
 }

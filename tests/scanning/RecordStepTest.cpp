@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -44,4 +45,28 @@ TEST(RecordStep, CopiesAndRepeats) {
 
     EXPECT_EQ(recorder.skipped(), (std::vector<SkippedFile>{{"a/copy.txt", "Same file as b/first.txt."},
                                                             {"missing.txt", "Could not be read."}}));
+}
+
+TEST(RecordStep, AFingerprintTakenBeforeTheFileChangedIsNotUsed) {
+    const test::ScratchFolder folder("orvanta-record-changes");
+    const std::string bytes(3 * 4096, 'a');
+    const auto truncated = folder.write("truncated.txt", bytes);
+    const auto picture = folder.write("picture.jpg", bytes);
+    const auto before = platform::sha256File(truncated);
+    ASSERT_TRUE(before);
+    usleep(20000); // past the coarse clock's tick
+    ASSERT_EQ(::truncate(truncated.c_str(), 100), 0);
+    std::ofstream(picture, std::ios::in | std::ios::out | std::ios::binary).write("b", 1);
+    Recorder recorder(folder.path());
+    recorder.setFingerprintLookup([&](const std::filesystem::path&) { return before; });
+    // With its bytes, and without them (a picture whose fingerprint the read-ahead knew).
+    const auto withBytes = recorder.record(truncated);
+    const auto withoutBytes = recorder.record(picture, std::nullopt, false);
+    ASSERT_TRUE(withBytes && withoutBytes);
+    EXPECT_EQ(withBytes->record.sha256, platform::sha256File(truncated)->sha256);
+    EXPECT_EQ(withBytes->record.bytes, 100);
+    EXPECT_EQ(withBytes->bytes(), std::string(100, 'a'));
+    EXPECT_EQ(withoutBytes->record.sha256, platform::sha256File(picture)->sha256);
+    EXPECT_EQ(withoutBytes->stamp, platform::stampOf(picture));
+    EXPECT_TRUE(recorder.skipped().empty());
 }
