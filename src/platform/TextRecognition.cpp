@@ -1,5 +1,6 @@
 #include "platform/TextRecognition.h"
 
+#include "platform/MappedFile.h"
 #include "platform/Vips.h"
 
 #include <tesseract/baseapi.h>
@@ -8,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -36,15 +39,54 @@ struct GreyPicture {
     int height = 0;
 };
 
+// The engine keeps coordinates in 16 bits, and its memory grows with the pixels: larger pictures are
+// made smaller first, and pictures beyond any real screenshot are not read at all.
+constexpr double kMaxSide = 32000;
+constexpr double kMaxPixels = 40e6;
+constexpr double kAbsurdPixels = 200e6;
+
+} // namespace
+
+std::optional<double> recognitionScale(int width, int height) {
+    const double pixels = static_cast<double>(width) * height;
+    if (width < 1 || height < 1 || pixels > kAbsurdPixels) {
+        return std::nullopt;
+    }
+    return std::min({1.0, kMaxSide / width, kMaxSide / height, std::sqrt(kMaxPixels / pixels)});
+}
+
+namespace {
+
 // The picture upright, flattened onto white, as one 8-bit grey band (luma of the gamma-encoded
-// colours: far cheaper than a colorimetric conversion, and the engine only thresholds it).
+// colours: far cheaper than a colorimetric conversion, and the engine only thresholds it), within
+// the size that recognition takes.
 std::optional<GreyPicture> loadGrey(const std::filesystem::path& path) {
+    // Read through a mapping of our own: never waiting on a FIFO, and no cache by file name that
+    // would hand back the old pixels of a file that was replaced since.
+    const auto file = MappedFile::open(path);
+    if (!file || file->size() == 0) {
+        return std::nullopt;
+    }
     try {
         startVips();
-        // Through a source of its own: libvips caches loads by file name and would hand back the old
-        // pixels of a file that was replaced since.
-        const vips::VSource source = vips::VSource::new_from_file(path.c_str());
-        vips::VImage image = vips::VImage::new_from_source(source, "").autorot();
+        const vips::VSource source = vips::VSource::new_from_memory(file->bytes().data(), file->size());
+        vips::VImage image = vips::VImage::new_from_source(source, "");
+        // The stored size decides, before any pixel is decoded (a turn keeps the pixel count).
+        const auto scale = recognitionScale(image.width(), image.height());
+        if (!scale) {
+            return std::nullopt;
+        }
+        if (*scale < 1) {
+            const int width = std::max(1, static_cast<int>(image.width() * *scale));
+            const int height = std::max(1, static_cast<int>(image.height() * *scale));
+            const bool turned =
+                image.get_typeof(VIPS_META_ORIENTATION) != 0 && image.get_int(VIPS_META_ORIENTATION) >= 5;
+            image = vips::VImage::thumbnail_source(
+                source, turned ? height : width,
+                vips::VImage::option()->set("height", turned ? width : height)->set("size", VIPS_SIZE_DOWN));
+        } else {
+            image = image.autorot();
+        }
         // Deeper samples and CMYK become 8-bit sRGB first.
         if (image.format() != VIPS_FORMAT_UCHAR || image.interpretation() == VIPS_INTERPRETATION_CMYK ||
             image.bands() > 4) {
@@ -67,7 +109,8 @@ std::optional<GreyPicture> loadGrey(const std::filesystem::path& path) {
         picture.height = image.height();
         std::size_t size = 0;
         picture.pixels.reset(static_cast<unsigned char*>(image.write_to_memory(&size)));
-        if (!picture.pixels || size != static_cast<std::size_t>(picture.width) * picture.height) {
+        if (!picture.pixels || size != static_cast<std::size_t>(picture.width) * picture.height ||
+            file->changed()) {
             return std::nullopt;
         }
         return picture;

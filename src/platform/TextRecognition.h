@@ -31,8 +31,8 @@ public:
     TextRecognizer& operator=(TextRecognizer&&) noexcept;
 
     // One box per recognised line, in the engine's reading order, as fractions of the (upright)
-    // picture with the origin at its lower-left corner. None when the file is no readable picture
-    // or recognition fails.
+    // picture with the origin at its lower-left corner. None when the file is no readable picture,
+    // is too large to be read (recognitionScale), or recognition fails.
     std::optional<std::vector<RecognisedLine>> recognize(const std::filesystem::path& image);
     // The same for an 8-bit grey picture whose rows are `stride` bytes apart.
     std::optional<std::vector<RecognisedLine>> recognize(const unsigned char* pixels, int width, int height,
@@ -42,5 +42,9 @@ private:
     struct Engine;
     std::unique_ptr<Engine> engine_;
 };
+
+// How much a picture of the given stored size is made smaller before recognition (1 for most); none
+// for a picture too large to be read at all.
+std::optional<double> recognitionScale(int width, int height);
 
 } // namespace orvanta::platform

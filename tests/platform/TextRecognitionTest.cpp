@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <vips/vips8>
+#include <zlib.h>
 
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -133,4 +135,40 @@ TEST(TextRecognition, BlankAndUnreadablePictures) {
     EXPECT_FALSE(recognizer.recognize(notPicture));
     EXPECT_FALSE(recognizer.recognize(folder / "missing.png"));
     EXPECT_FALSE(recognizer.recognize(nullptr, 10, 10, 10));
+}
+
+TEST(TextRecognition, HugePicturesAreReadSmallerAndAbsurdOnesNotAtAll) {
+    const test::ScratchFolder folder("orvanta-ocr-platform-huge");
+    // Wider than the engine's coordinates reach.
+    const auto wide = folder / "wide.png";
+    test::writeTextPicture(wide, 33000, 160, {{"Meet me at the station", 30, 40}});
+    // A header that claims 60000 x 60000 grey pixels, in a few bytes.
+    const auto chunk = [](const char* type, const std::string& data) {
+        std::string body = type + data;
+        const auto crc =
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        const auto be32 = [](std::uint32_t value) {
+            return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                               static_cast<char>(value >> 8), static_cast<char>(value)};
+        };
+        return be32(static_cast<std::uint32_t>(data.size())) + body + be32(static_cast<std::uint32_t>(crc));
+    };
+    const std::string side = {'\0', '\0', '\xEA', '\x60'};
+    std::ofstream(folder / "absurd.png", std::ios::binary)
+        << "\x89PNG\r\n\x1A\n" + chunk("IHDR", side + side + std::string{8, 0, 0, 0, 0}) +
+               chunk("IDAT", std::string("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9)) + chunk("IEND", "");
+
+    TextRecognizer recognizer;
+    const auto boxes = recognizer.recognize(wide);
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->size(), 1u);
+    EXPECT_EQ((*boxes)[0].text, "Meet me at the station");
+    EXPECT_LT((*boxes)[0].x, 0.01);
+    EXPECT_FALSE(recognizer.recognize(folder / "absurd.png"));
+
+    EXPECT_EQ(recognitionScale(1170, 2532), 1.0);
+    EXPECT_DOUBLE_EQ(*recognitionScale(1170, 64000), 0.5) << "a long scrolled screenshot";
+    EXPECT_NEAR(*recognitionScale(8000, 10000), std::sqrt(0.5), 1e-9) << "80 megapixels to 40";
+    EXPECT_FALSE(recognitionScale(60000, 60000));
+    EXPECT_FALSE(recognitionScale(0, 100));
 }
