@@ -9,23 +9,14 @@ namespace orvanta::Scanner {
 
 namespace {
 
-// The folder joined with a name, when the result stays below the folder: a name never climbs out
-// of the folder it is looked up in.
-std::optional<std::filesystem::path> below(const std::filesystem::path& folder, const std::string& name) {
-    if (name.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string root = standardized(folder).string();
-    std::filesystem::path candidate = standardized(root + "/" + name);
-    if (!candidate.string().starts_with(root + "/")) {
-        return std::nullopt;
-    }
-    return candidate;
+bool isLink(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink;
 }
 
 bool fileExists(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 } // namespace
@@ -55,6 +46,27 @@ void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, Con
         item.imageURL = *candidate;
         item.attachmentID = recorded->record.sha256;
     }
+}
+
+std::optional<std::filesystem::path> below(const std::filesystem::path& folder, const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string root = standardized(folder).string();
+    std::filesystem::path candidate = standardized(root + "/" + name);
+    if (!candidate.string().starts_with(root + "/")) {
+        return std::nullopt;
+    }
+    // The listing follows no link, and neither does a name: no part of the way below the folder may
+    // be one.
+    std::filesystem::path way = root;
+    for (const auto& part : std::filesystem::path(candidate.string().substr(root.size() + 1))) {
+        way /= part;
+        if (isLink(way)) {
+            return std::nullopt;
+        }
+    }
+    return candidate;
 }
 
 AttachmentResolver folderResolver(const std::filesystem::path& folder) {

@@ -29,6 +29,10 @@ using AttachmentResolver = std::function<std::optional<std::filesystem::path>(co
 void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, ConsumedSet& consumed,
             const RecordFunction& record, std::vector<FileRecord>& records);
 
+// The folder joined with a name, when the result stays below the folder and no part of the way below
+// it is a symbolic link: a name never climbs out of the folder it is looked up in, nor follows a link.
+std::optional<std::filesystem::path> below(const std::filesystem::path& folder, const std::string& name);
+
 // Names relative to a folder (WhatsApp's media folder).
 AttachmentResolver folderResolver(const std::filesystem::path& folder);
 // Names relative to the folder of the export file.

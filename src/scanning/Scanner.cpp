@@ -7,6 +7,7 @@
 #include "platform/MappedFile.h"
 #include "platform/PdfDocument.h"
 #include "platform/Sha256.h"
+#include "scanning/Attachments.h"
 #include "scanning/ChatSource.h"
 #include "scanning/EmailItems.h"
 #include "scanning/FileCategory.h"
@@ -66,15 +67,6 @@ std::optional<std::string> readUtf8File(const fs::path& file) {
         return std::nullopt;
     }
     return std::string(mapped->bytes());
-}
-
-// The file name of a path inside a folder, when the name does not lead out of it.
-std::optional<fs::path> inside(const fs::path& folder, const std::string& name) {
-    const fs::path relative = fs::path(name).lexically_normal();
-    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") {
-        return std::nullopt;
-    }
-    return folder / relative;
 }
 
 // What the scan reads of a PDF document.
@@ -487,9 +479,12 @@ private:
                 if (!item.attachmentName) {
                     continue;
                 }
-                const auto candidate = inside(exportFolder / "attachments", *item.attachmentName);
+                // The attachments folder is no link either.
+                const auto candidate = below(exportFolder, "attachments")
+                                           ? below(exportFolder / "attachments", *item.attachmentName)
+                                           : std::nullopt;
                 std::error_code error;
-                if (!candidate || !fs::exists(*candidate, error)) {
+                if (!candidate || !fs::exists(fs::symlink_status(*candidate, error))) {
                     continue;
                 }
                 consume(*candidate);

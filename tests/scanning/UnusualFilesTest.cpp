@@ -84,3 +84,32 @@ TEST_F(UnusualFilesTest, FifosAndDevicesAreNeverWaitedFor) {
     EXPECT_EQ(recorder.skipped(), (std::vector<SkippedFile>{{"swapped.txt", "Could not be read."},
                                                             {"zero", "Could not be read."}}));
 }
+
+TEST_F(UnusualFilesTest, AttachmentsThatAreLinksAreNotFollowed) {
+    const test::ZoneScope zone("UTC");
+    const fs::path outside = work / "outside";
+    fs::create_directories(outside);
+    test::writeImage(outside / "secret.jpg", 20, 20, {.dateTimeOriginal = "2024:05:01 10:00:00"});
+    test::writeImage(outside / "p1.jpg", 20, 20, {.dateTimeOriginal = "2024:05:02 10:00:00"});
+    write("Tom/WhatsApp Chat with Tom.txt", "[05/03/2024, 10:00:00] Anna: <attached: IMG-2.jpg>\n");
+    fs::create_symlink(outside / "secret.jpg", materials / "Tom/IMG-2.jpg");
+    write(
+        "Telegram/result.json",
+        R"({"name":"Rosa","type": "personal_chat","id":1,"messages":[)"
+        R"({"id":1,"type":"message","date":"2024-05-01T10:00:00","from":"Rosa","text":"Hi","photo":"photos/p1.jpg"}]})");
+    fs::create_directory_symlink(outside, materials / "Telegram/photos");
+    write("Quill/messages.csv", "date,sender,text,attachments\n2024-02-01 10:00:00,Gus,Look,secret.jpg\n");
+    write("Quill/verification.txt", "Quillery verification report\n");
+    fs::create_directory_symlink(outside, materials / "Quill/attachments");
+
+    const ScanResult scan = Scanner::scan(materials, DateOrder::dayFirst, "UTC", false);
+    ASSERT_EQ(scan.sources.size(), 3u);
+    for (const Source& source : scan.sources) {
+        EXPECT_EQ(source.files.size(), 1u) << source.name << ": no linked picture";
+        for (const Evidence& item : source.items) {
+            EXPECT_FALSE(item.imageURL) << source.name;
+            EXPECT_FALSE(item.attachmentID) << source.name;
+        }
+    }
+    EXPECT_TRUE(scan.skipped.empty());
+}
