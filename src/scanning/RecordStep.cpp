@@ -1,5 +1,6 @@
 #include "scanning/RecordStep.h"
 
+#include "model/Text.h"
 #include "platform/Sha256.h"
 
 namespace orvanta::Scanner {
@@ -18,13 +19,17 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     return normal;
 }
 
+std::string textOf(const std::filesystem::path& path) {
+    return repairUtf8(path.string());
+}
+
 std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file) {
     const std::string prefix = standardized(folder).string() + "/";
     const std::string full = standardized(file).string();
     if (full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0) {
-        return full.substr(prefix.size());
+        return repairUtf8(std::string_view(full).substr(prefix.size()));
     }
-    return file.filename().string();
+    return textOf(file.filename());
 }
 
 Recorder::Recorder(std::filesystem::path folder) : folder_(std::move(folder)) {}

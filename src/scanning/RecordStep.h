@@ -33,8 +33,12 @@ using RecordFunction = std::function<std::optional<RecordedFile>(const std::file
 // The standardized absolute form of a path: absolute, with "." and ".." removed.
 std::filesystem::path standardized(const std::filesystem::path& path);
 
+// A name or path as text: bytes that are not UTF-8 become U+FFFD (the file is still found by its
+// real bytes, its path).
+std::string textOf(const std::filesystem::path& path);
+
 // The display path of a file below the folder: the rest after the folder's path and "/"; else the
-// file's last path component.
+// file's last path component; as text.
 std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file);
 
 // The fingerprint map and the skipped files of one scan.

@@ -498,7 +498,7 @@ private:
                 }
             }
             sources_.push_back(chatSource(SourceKind::quillery, table->record, std::move(media),
-                                          std::move(items), exportFolder.filename().string(), {}));
+                                          std::move(items), textOf(exportFolder.filename()), {}));
         }
     }
 
@@ -568,7 +568,7 @@ private:
             skip(recorded.record.path, "Chat inside the ZIP is not UTF-8 text.");
             return;
         }
-        addChat(whatsappSource(*text, recorded.record, chat->stem().string(), order_, chat->parent_path(),
+        addChat(whatsappSource(*text, recorded.record, textOf(chat->stem()), order_, chat->parent_path(),
                                consumed_,
                                archiveMemberRecord(recorder_.recordFunction(), recorded.record.path)));
     }
@@ -604,7 +604,7 @@ private:
         case Reading::Kind::line: {
             std::string name = std::move(reading.title);
             if (name.empty()) {
-                name = replaceAll(file.stem().string(), "[LINE] Chat with ", "");
+                name = replaceAll(textOf(file.stem()), "[LINE] Chat with ", "");
             }
             sources_.push_back(
                 chatSource(SourceKind::line, record, {}, std::move(reading.items), std::move(name), {}));
@@ -621,15 +621,15 @@ private:
             loose_.emails.files.push_back(record);
             return;
         case Reading::Kind::whatsapp: {
-            const std::string name = file.filename() == "_chat.txt" ? file.parent_path().filename().string()
-                                                                    : file.stem().string();
+            const std::string name =
+                textOf(file.filename() == "_chat.txt" ? file.parent_path().filename() : file.stem());
             addChat(whatsappSource(std::move(reading.whatsapp), record, name, file.parent_path(), consumed_,
                                    recorder_.recordFunction()));
             return;
         }
         case Reading::Kind::table:
             sources_.push_back(chatSource(SourceKind::chatCSV, record, {}, std::move(reading.items),
-                                          file.stem().string(), {}));
+                                          textOf(file.stem()), {}));
             return;
         case Reading::Kind::telegram:
             for (Source& source : telegramSources(std::move(reading.chats), record, file, consumed_,
@@ -662,7 +662,7 @@ private:
     static Evidence looseItem(ItemKind kind, const fs::path& file, const FileRecord& record) {
         Evidence item;
         item.kind = kind;
-        item.text = file.stem().string();
+        item.text = textOf(file.stem());
         item.fileID = record.sha256;
         item.position = 1;
         return item;

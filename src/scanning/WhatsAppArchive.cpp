@@ -135,7 +135,7 @@ std::optional<fs::path> extractWhatsAppZip(std::shared_ptr<const platform::Mappe
 RecordFunction archiveMemberRecord(RecordFunction record, std::string archiveDisplayPath) {
     return [record = std::move(record), prefix = std::move(archiveDisplayPath) + " › "](
                const fs::path& file, const std::optional<std::string>&) {
-        return record(file, prefix + file.filename().string());
+        return record(file, prefix + textOf(file.filename()));
     };
 }
 
