@@ -2,6 +2,7 @@
 
 #include "platform/Vips.h"
 
+#include <pthread.h>
 #include <vips/vips8>
 
 #include <cstdlib>
@@ -59,6 +60,22 @@ std::vector<InkBox> writeTextPicture(const std::filesystem::path& file, int widt
     }
     picture.write_to_file(file.c_str());
     return boxes;
+}
+
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_t thread;
+    auto body = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)) != 0) {
+        throw std::runtime_error("No thread");
+    }
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 ZoneScope::ZoneScope(const char* zoneID) : saved_(icu::TimeZone::createDefault()) {

@@ -6,6 +6,7 @@
 #include <unicode/timezone.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -64,6 +65,10 @@ struct InkBox {
 // returns each line's ink rectangle.
 std::vector<InkBox> writeTextPicture(const std::filesystem::path& file, int width, int height,
                                      const std::vector<DrawnLine>& lines, int pixelSize = 40);
+
+// Runs the work on a thread of its own with a small stack (64 KiB), as worker threads may have, and
+// waits for it.
+void onSmallStack(const std::function<void()>& work);
 
 // Makes the named zone the system's current zone of this process until the scope ends.
 class ZoneScope {

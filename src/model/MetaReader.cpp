@@ -1,5 +1,7 @@
 #include "model/MetaReader.h"
 
+#include "model/Dates.h"
+#include "model/JsonReading.h"
 #include "model/Text.h"
 
 #include <simdjson.h>
@@ -10,44 +12,199 @@ namespace orvanta::Importer {
 
 namespace {
 
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-using simdjson::dom::object;
+using namespace json;
 
-std::optional<element> field(const object& obj, std::string_view key) {
-    element value;
-    if (obj.at_key(key).get(value) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
-    return value;
-}
+// The keys of one message that the reader looks at, read in one walk over its fields (the first of
+// a repeated key counts, as in a lookup), held small until the parser's memory is given back.
+struct PendingMessage {
+    double stamp = 0;
+    double callDuration = 0;
+    TextRef sender;
+    TextRef content;
+    TextRef photo; // the "uri" of the first of the photos
+    bool empty = true;
+    bool hasStamp = false;
+    bool hasCallDuration = false;
+    bool hasPhoto = false;
+    bool videos = false;
+    bool audioFiles = false;
+    bool sticker = false;
+};
 
-std::optional<std::string_view> textField(const object& obj, std::string_view key) {
-    const auto value = field(obj, key);
-    if (!value || value->type() != element_type::STRING) {
-        return std::nullopt;
-    }
-    return std::string_view(*value);
-}
+// What a whole message file holds, in the reader's small form.
+struct Found {
+    bool rootIsObject = false;
+    bool rootIsEmpty = true;
+    bool messagesValid = false; // "messages" is an array of objects
+    std::vector<PendingMessage> messages;
+    std::vector<TextRef> participants;
+    std::optional<TextRef> title;
+};
 
-// An array whose elements are all objects; none for anything else.
-std::optional<array> objectArray(const std::optional<element>& value) {
-    if (!value || value->type() != element_type::ARRAY) {
-        return std::nullopt;
+class MessageFileReader {
+public:
+    explicit MessageFileReader(const simdjson::padded_string& input) : reader_(input) {}
+
+    Found read(od::document& document) {
+        bool messagesSeen = false;
+        bool participantsSeen = false;
+        bool titleSeen = false;
+        found_.rootIsObject = readRoot(reader_, document, Roots::any, [&](std::string_view key, od::value& value) {
+            found_.rootIsEmpty = false;
+            if (key == "messages" && !messagesSeen) {
+                messagesSeen = true;
+                messages(value, 2);
+            } else if (key == "participants" && !participantsSeen) {
+                participantsSeen = true;
+                participants(value, 2);
+            } else if (key == "title" && !titleSeen) {
+                titleSeen = true;
+                if (auto title = reader_.optionalString(value, 2)) {
+                    found_.title = reader_.ref(*title);
+                }
+            } else {
+                reader_.skip(value, 2);
+            }
+        });
+        return std::move(found_);
     }
-    const array items(*value);
-    for (const element item : items) {
-        if (item.type() != element_type::OBJECT) {
-            return std::nullopt;
+
+    std::string collected() { return std::move(reader_.collected); }
+
+private:
+    // Whether the value is an array whose elements are all objects; each object goes to `element`,
+    // anything else is read and makes the answer false.
+    template <typename Element> bool objects(od::value& value, int depth, Element&& element) {
+        if (typeOf(value) != od::json_type::array) {
+            reader_.skip(value, depth);
+            return false;
+        }
+        Reader::enter(depth);
+        bool allObjects = true;
+        od::array array = take(value.get_array());
+        for (auto result : array) {
+            od::value inner = take(std::move(result));
+            if (typeOf(inner) != od::json_type::object) {
+                allObjects = false;
+                reader_.skip(inner, depth + 1);
+                continue;
+            }
+            Reader::enter(depth + 1);
+            od::object object = take(inner.get_object());
+            element(object, depth + 2);
+        }
+        return allObjects;
+    }
+
+    // The first value of the key in the object when it is text; every field read.
+    std::optional<TextRef> textField(od::object& object, std::string_view wanted, int depth) {
+        std::optional<TextRef> found;
+        bool seen = false;
+        for (auto result : object) {
+            od::field field = take(std::move(result));
+            const bool isWanted = reader_.key(field) == wanted && !seen;
+            od::value inner = field.value();
+            if (isWanted) {
+                seen = true;
+                if (auto text = reader_.optionalString(inner, depth)) {
+                    found = reader_.ref(*text);
+                }
+            } else {
+                reader_.skip(inner, depth);
+            }
+        }
+        return found;
+    }
+
+    void participants(od::value& value, int depth) {
+        std::vector<TextRef> names;
+        if (objects(value, depth, [&](od::object& object, int inner) {
+                if (auto name = textField(object, "name", inner)) {
+                    names.push_back(*name);
+                }
+            })) {
+            found_.participants = std::move(names);
         }
     }
-    return items;
-}
 
-bool isEmpty(const object& obj) {
-    return obj.begin() == obj.end();
-}
+    void messages(od::value& value, int depth) {
+        found_.messagesValid = objects(value, depth, [&](od::object& object, int inner) {
+            found_.messages.push_back(message(object, inner));
+        });
+        if (!found_.messagesValid) {
+            found_.messages.clear();
+        }
+    }
+
+    PendingMessage message(od::object& object, int depth) {
+        PendingMessage message;
+        std::uint32_t seen = 0;
+        const auto first = [&](std::uint32_t bit) {
+            const bool isFirst = (seen & bit) == 0;
+            seen |= bit;
+            return isFirst;
+        };
+        for (auto result : object) {
+            od::field field = take(std::move(result));
+            message.empty = false;
+            const std::string_view key = reader_.key(field);
+            od::value inner = field.value();
+            if (key == "timestamp_ms" && first(1)) {
+                if (auto stamp = reader_.optionalNumber(inner, depth)) {
+                    message.stamp = *stamp;
+                    message.hasStamp = true;
+                }
+            } else if (key == "sender_name" && first(2)) {
+                if (auto sender = reader_.optionalString(inner, depth)) {
+                    message.sender = reader_.ref(*sender);
+                }
+            } else if (key == "content" && first(4)) {
+                if (auto content = reader_.optionalString(inner, depth)) {
+                    message.content = reader_.ref(*content);
+                }
+            } else if (key == "call_duration" && first(8)) {
+                if (auto duration = reader_.optionalNumber(inner, depth)) {
+                    message.callDuration = *duration;
+                    message.hasCallDuration = true;
+                }
+            } else if (key == "photos" && first(16)) {
+                photos(inner, depth, message);
+            } else {
+                message.videos = message.videos || key == "videos";
+                message.audioFiles = message.audioFiles || key == "audio_files";
+                message.sticker = message.sticker || key == "sticker";
+                reader_.skip(inner, depth);
+            }
+        }
+        return message;
+    }
+
+    // Only the first photo counts, and only when every entry is an object.
+    void photos(od::value& value, int depth, PendingMessage& message) {
+        std::optional<TextRef> uri;
+        bool firstEntry = true;
+        const bool valid = objects(value, depth, [&](od::object& object, int inner) {
+            if (firstEntry) {
+                firstEntry = false;
+                uri = textField(object, "uri", inner);
+            } else {
+                for (auto result : object) {
+                    od::field field = take(std::move(result));
+                    reader_.key(field);
+                    od::value fieldValue = field.value();
+                    reader_.skip(fieldValue, inner);
+                }
+            }
+        });
+        if (valid && uri) {
+            message.photo = *uri;
+            message.hasPhoto = true;
+        }
+    }
+
+    Reader reader_;
+    Found found_;
+};
 
 std::string joined(const std::vector<std::string>& names, std::string_view separator) {
     std::string out;
@@ -59,70 +216,6 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
     }
     return out;
 }
-
-std::optional<double> number(const element& value) {
-    switch (value.type()) {
-    case element_type::INT64:
-        return static_cast<double>(std::int64_t(value));
-    case element_type::UINT64:
-        return static_cast<double>(std::uint64_t(value));
-    case element_type::DOUBLE:
-        return double(value);
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<std::string_view> text(const element& value) {
-    if (value.type() != element_type::STRING) {
-        return std::nullopt;
-    }
-    return std::string_view(value);
-}
-
-// The keys of one message that the reader looks at, read in one walk over its fields (the first
-// of a repeated key counts, as in a lookup).
-struct MessageFields {
-    explicit MessageFields(const object& message) {
-        std::uint32_t seen = 0;
-        const auto first = [&](std::uint32_t bit) {
-            const bool isFirst = (seen & bit) == 0;
-            seen |= bit;
-            return isFirst;
-        };
-        for (const auto field : message) {
-            empty = false;
-            const std::string_view key = field.key;
-            if (key == "timestamp_ms" && first(1)) {
-                stamp = number(field.value);
-            } else if (key == "sender_name" && first(2)) {
-                sender = text(field.value);
-            } else if (key == "content" && first(4)) {
-                content = text(field.value);
-            } else if (key == "call_duration" && first(8)) {
-                callDuration = number(field.value);
-            } else if (key == "photos" && first(16)) {
-                photos = field.value;
-            } else if (key == "videos") {
-                videos = true;
-            } else if (key == "audio_files") {
-                audioFiles = true;
-            } else if (key == "sticker") {
-                sticker = true;
-            }
-        }
-    }
-
-    bool empty = true;
-    std::optional<double> stamp;
-    std::optional<std::string_view> sender;
-    std::optional<std::string_view> content;
-    std::optional<double> callDuration;
-    std::optional<element> photos;
-    bool videos = false;
-    bool audioFiles = false;
-    bool sticker = false;
-};
 
 [[noreturn]] void notMeta() {
     throw EvidenceError("Not a Messenger or Instagram message file.");
@@ -163,74 +256,53 @@ std::string fixMeta(std::string_view text) {
 }
 
 MetaFile meta(std::string_view data, std::string_view fileID, const icu::TimeZone& zone) {
+    data = withoutByteOrderMark(data);
+    std::string collected;
+    const Found found = readDocument<MessageFileReader>(data, collected);
+    if (!found.rootIsObject || found.rootIsEmpty || !found.messagesValid) {
+        notMeta();
+    }
+    const auto text = [&](const TextRef& ref) { return textOf(ref, data, collected); };
     const SharedText fileText(fileID);
     SharedTexts senders;
-    data = withoutByteOrderMark(data);
-    simdjson::dom::parser parser;
-    element root;
-    if (const auto error = parser.parse(data.data(), data.size()).get(root)) {
-        throw simdjson::simdjson_error(error);
-    }
-    if (root.type() != element_type::OBJECT) {
-        notMeta();
-    }
-    const object file(root);
-    if (isEmpty(file)) {
-        notMeta();
-    }
-    const auto messages = objectArray(field(file, "messages"));
-    if (!messages) {
-        notMeta();
-    }
 
     MetaFile result;
-    if (const auto participants = objectArray(field(file, "participants"))) {
-        for (const element entry : *participants) {
-            if (const auto name = textField(object(entry), "name")) {
-                result.participants.push_back(fixMeta(*name));
-            }
-        }
+    for (const TextRef& name : found.participants) {
+        result.participants.push_back(fixMeta(text(name)));
     }
 
     // Newest first in the file: walk from the last element, numbering from it.
-    std::vector<element> elements;
-    elements.reserve(messages->size());
-    for (const element message : *messages) {
-        elements.push_back(message);
-    }
-    result.items.reserve(elements.size());
+    result.items.reserve(found.messages.size());
     std::int64_t counted = 0;
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    for (auto it = found.messages.rbegin(); it != found.messages.rend(); ++it) {
         ++counted;
-        const MessageFields message{object(*it)};
-        if (message.empty || !message.stamp) {
+        const PendingMessage& message = *it;
+        if (message.empty || !message.hasStamp) {
             continue;
         }
         UErrorCode status = U_ZERO_ERROR;
         std::int32_t raw = 0;
         std::int32_t daylight = 0;
-        zone.getOffset(*message.stamp, false, raw, daylight, status);
+        zone.getOffset(message.stamp, false, raw, daylight, status);
         if (U_FAILURE(status)) {
             raw = daylight = 0;
         }
         Evidence item;
-        item.date = dateFromUnix(*message.stamp / 1000.0) + (raw + daylight) / 1000.0;
-        item.sender = senders(fixMeta(message.sender.value_or("")));
+        item.date = dateFromUnix(message.stamp / 1000.0) + (raw + daylight) / 1000.0;
+        item.sender = senders(fixMeta(text(message.sender)));
         item.fileID = fileText;
         item.position = counted;
-        if (message.callDuration) {
+        if (message.hasCallDuration) {
             item.kind = ItemKind::call;
-            item.text = *message.callDuration > 0 ? "Call" : "Missed call";
-            item.duration = *message.callDuration;
+            item.text = message.callDuration > 0 ? "Call" : "Missed call";
+            item.duration = message.callDuration;
             result.items.push_back(std::move(item));
             continue;
         }
         item.kind = ItemKind::message;
-        item.text = fixMeta(message.content.value_or(""));
-        if (const auto photos = objectArray(message.photos); photos && photos->size() > 0) {
-            if (const auto uri = textField(object(photos->at(0).value_unsafe()), "uri")) {
-                item.attachmentName = std::string(*uri);
-            }
+        item.text = fixMeta(text(message.content));
+        if (message.hasPhoto) {
+            item.attachmentName = text(message.photo);
         }
         if (item.text.empty() && !item.attachmentName) {
             if (message.videos) {
@@ -246,11 +318,7 @@ MetaFile meta(std::string_view data, std::string_view fileID, const icu::TimeZon
         result.items.push_back(std::move(item));
     }
 
-    if (const auto title = textField(file, "title")) {
-        result.title = fixMeta(*title);
-    } else {
-        result.title = fixMeta(joined(result.participants, " & "));
-    }
+    result.title = fixMeta(found.title ? text(*found.title) : joined(result.participants, " & "));
     return result;
 }
 

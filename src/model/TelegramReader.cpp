@@ -1,6 +1,7 @@
 #include "model/TelegramReader.h"
 
 #include "model/Dates.h"
+#include "model/JsonReading.h"
 #include "model/Text.h"
 
 #include <simdjson.h>
@@ -15,41 +16,7 @@ namespace orvanta::Importer {
 
 namespace {
 
-namespace od = simdjson::ondemand;
-using simdjson::error_code;
-
-// As deep as simdjson's own parser lets a document nest.
-constexpr int kMaxDepth = 1024;
-
-[[noreturn]] void fail(error_code code) {
-    throw simdjson::simdjson_error(code);
-}
-
-void check(error_code code) {
-    if (code != simdjson::SUCCESS) {
-        fail(code);
-    }
-}
-
-template <typename T> T take(simdjson::simdjson_result<T>&& result) {
-    T value;
-    check(std::move(result).get(value));
-    return value;
-}
-
-od::json_type typeOf(od::value& value) {
-    od::json_type type;
-    check(value.type().get(type));
-    return type;
-}
-
-// A text of the export: a stretch of the input bytes, or of the texts put together while reading.
-// Both stay below 4 GB: the parser takes no larger document.
-struct TextRef {
-    std::uint32_t start = 0;
-    std::uint32_t length : 31 = 0;
-    std::uint32_t collected : 1 = 0;
-};
+using namespace json;
 
 // One item as it is found, held small until the parser's memory is given back.
 struct PendingItem {
@@ -82,260 +49,66 @@ enum Key { kDate, kType, kAction, kActor, kDiscardReason, kFrom, kPhoto, kFile, 
 constexpr std::array<std::string_view, 10> kKeys = {"date", "type",  "action", "actor",     "discard_reason",
                                                     "from", "photo", "file",   "mime_type", "media_type"};
 
-// Reads one document through simdjson's On-Demand parser. Every value is read, also those the
-// reader has no use for, so that a document that is not JSON anywhere fails as it would in a
-// full parse.
-class Reader {
-public:
-    explicit Reader(const simdjson::padded_string& input) : base_(input.data()), size_(input.size()) {}
-
-    std::string collected;
-
-    // The text of a string value (consumed): a view of the input, or of the parser's buffer when
-    // the string holds escapes.
-    std::string_view string(od::value& value) {
-        std::string_view token = value.raw_json_token();
-        while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
-                                  token.back() == '\r')) {
-            token.remove_suffix(1);
-        }
-        if (token.size() >= 2 && token.find('\\') == std::string_view::npos) {
-            take(value.get_raw_json_string());
-            return token.substr(1, token.size() - 2);
-        }
-        return take(value.get_string());
+// The flattened "text" value: a text itself, or an array's pieces joined without separators
+// (a text element itself, an object's "text" when that is text, anything else nothing).
+TextRef flattened(Reader& reader, od::value& value, int depth) {
+    const od::json_type type = typeOf(value);
+    if (type == od::json_type::string) {
+        return reader.ref(reader.string(value));
     }
-
-    std::string_view key(od::field& field) {
-        const char* raw = field.key().raw();
-        const char* end = raw;
-        while (*end != '"' && *end != '\\') {
-            ++end;
-        }
-        if (*end == '"') {
-            return {raw, static_cast<std::size_t>(end - raw)};
-        }
-        return take(field.unescaped_key());
+    if (type != od::json_type::array) {
+        reader.skip(value, depth);
+        return {};
     }
-
-    // Reads a value whatever it holds. Arrays and objects are walked with a stack of their own rather
-    // than by recursion, so that the depth limit holds whatever the thread's stack.
-    void skip(od::value& value, int depth) {
-        struct Open {
-            bool isObject = false;
-            bool started = false;
-            od::object_iterator field;
-            od::object_iterator fieldsEnd;
-            od::array_iterator element;
-            od::array_iterator elementsEnd;
-        };
-        std::vector<Open> open;
-        od::value current = value;
-        while (true) {
-            const int at = depth + static_cast<int>(open.size());
-            switch (typeOf(current)) {
-            case od::json_type::object: {
-                enter(at);
-                od::object object = take(current.get_object());
-                Open entry;
-                entry.isObject = true;
-                entry.field = take(object.begin());
-                entry.fieldsEnd = take(object.end());
-                open.push_back(entry);
-                break;
+    Reader::enter(depth);
+    std::string joined;
+    std::size_t pieces = 0;
+    std::string_view only;
+    const auto add = [&](std::string_view piece) {
+        if (piece.empty()) {
+            return;
+        }
+        if (pieces++ == 0) {
+            only = piece;
+        } else {
+            if (pieces == 2) {
+                joined.assign(only);
             }
-            case od::json_type::array: {
-                enter(at);
-                od::array array = take(current.get_array());
-                Open entry;
-                entry.element = take(array.begin());
-                entry.elementsEnd = take(array.end());
-                open.push_back(entry);
-                break;
-            }
-            default:
-                scalar(current);
-                break;
-            }
-            // The next value to read: the next member of the innermost open array or object.
-            bool found = false;
-            while (!open.empty() && !found) {
-                Open& top = open.back();
-                if (top.isObject) {
-                    if (top.started) {
-                        ++top.field;
-                    }
-                    top.started = true;
-                    if (top.field != top.fieldsEnd) {
-                        od::field field = take(*top.field);
-                        key(field);
-                        current = field.value();
-                        found = true;
+            joined.append(piece);
+        }
+    };
+    od::array array = take(value.get_array());
+    for (auto result : array) {
+        od::value element = take(std::move(result));
+        const od::json_type elementType = typeOf(element);
+        if (elementType == od::json_type::string) {
+            add(reader.string(element));
+        } else if (elementType == od::json_type::object) {
+            Reader::enter(depth + 1);
+            od::object object = take(element.get_object());
+            bool seen = false;
+            for (auto fieldResult : object) {
+                od::field field = take(std::move(fieldResult));
+                const bool isText = reader.key(field) == "text" && !seen;
+                od::value inner = field.value();
+                if (isText) {
+                    seen = true;
+                    if (auto piece = reader.optionalString(inner, depth + 2)) {
+                        add(*piece);
                     }
                 } else {
-                    if (top.started) {
-                        ++top.element;
-                    }
-                    top.started = true;
-                    if (top.element != top.elementsEnd) {
-                        current = take(*top.element);
-                        found = true;
-                    }
-                }
-                if (!found) {
-                    open.pop_back();
+                    reader.skip(inner, depth + 2);
                 }
             }
-            if (!found) {
-                return;
-            }
+        } else {
+            reader.skip(element, depth + 1);
         }
     }
-
-    // Reads a value that is neither an array nor an object.
-    void scalar(od::value& value) {
-        switch (typeOf(value)) {
-        case od::json_type::string:
-            string(value);
-            return;
-        case od::json_type::number:
-            take(value.get_number());
-            return;
-        case od::json_type::boolean: {
-            // A malformed atom is reported as the full parser reports it.
-            bool flag = false;
-            if (value.get_bool().get(flag) != simdjson::SUCCESS) {
-                fail(value.raw_json_token().front() == 't' ? simdjson::T_ATOM_ERROR : simdjson::F_ATOM_ERROR);
-            }
-            return;
-        }
-        case od::json_type::null: {
-            bool null = false;
-            if (value.is_null().get(null) != simdjson::SUCCESS || !null) {
-                fail(simdjson::N_ATOM_ERROR);
-            }
-            return;
-        }
-        default:
-            break;
-        }
-        fail(simdjson::TAPE_ERROR);
+    if (pieces == 0) {
+        return {};
     }
-
-    // The text of a string value; none (the value read all the same) for any other kind.
-    std::optional<std::string_view> optionalString(od::value& value, int depth) {
-        if (typeOf(value) == od::json_type::string) {
-            return string(value);
-        }
-        skip(value, depth);
-        return std::nullopt;
-    }
-
-    std::optional<double> optionalNumber(od::value& value, int depth) {
-        if (typeOf(value) == od::json_type::number) {
-            return take(value.get_number()).as_double();
-        }
-        skip(value, depth);
-        return std::nullopt;
-    }
-
-    // The flattened "text" value: a text itself, or an array's pieces joined without separators
-    // (a text element itself, an object's "text" when that is text, anything else nothing).
-    TextRef flattened(od::value& value, int depth) {
-        const od::json_type type = typeOf(value);
-        if (type == od::json_type::string) {
-            return ref(string(value));
-        }
-        if (type != od::json_type::array) {
-            skip(value, depth);
-            return {};
-        }
-        enter(depth);
-        std::string joined;
-        std::size_t pieces = 0;
-        std::string_view only;
-        const auto add = [&](std::string_view piece) {
-            if (piece.empty()) {
-                return;
-            }
-            if (pieces++ == 0) {
-                only = piece;
-            } else {
-                if (pieces == 2) {
-                    joined.assign(only);
-                }
-                joined.append(piece);
-            }
-        };
-        od::array array = take(value.get_array());
-        for (auto result : array) {
-            od::value element = take(std::move(result));
-            const od::json_type elementType = typeOf(element);
-            if (elementType == od::json_type::string) {
-                add(string(element));
-            } else if (elementType == od::json_type::object) {
-                enter(depth + 1);
-                od::object object = take(element.get_object());
-                bool seen = false;
-                for (auto fieldResult : object) {
-                    od::field field = take(std::move(fieldResult));
-                    const bool isText = key(field) == "text" && !seen;
-                    od::value inner = field.value();
-                    if (isText) {
-                        seen = true;
-                        if (auto piece = optionalString(inner, depth + 2)) {
-                            add(*piece);
-                        }
-                    } else {
-                        skip(inner, depth + 2);
-                    }
-                }
-            } else {
-                skip(element, depth + 1);
-            }
-        }
-        if (pieces == 0) {
-            return {};
-        }
-        return pieces == 1 ? ref(only) : collect(joined);
-    }
-
-    TextRef ref(std::string_view text) {
-        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-        const auto begin = reinterpret_cast<std::uintptr_t>(base_);
-        if (at >= begin && at + text.size() <= begin + size_) {
-            return make(at - begin, text.size(), false);
-        }
-        return collect(text);
-    }
-
-    TextRef collect(std::string_view text) {
-        const TextRef kept = make(collected.size(), text.size(), true);
-        collected.append(text);
-        return kept;
-    }
-
-    static TextRef make(std::size_t start, std::size_t length, bool collected) {
-        if (start > UINT32_MAX || length > INT32_MAX) {
-            fail(simdjson::CAPACITY);
-        }
-        TextRef ref;
-        ref.start = static_cast<std::uint32_t>(start);
-        ref.length = static_cast<std::uint32_t>(length);
-        ref.collected = collected ? 1 : 0;
-        return ref;
-    }
-
-    static void enter(int depth) {
-        if (depth > kMaxDepth) {
-            fail(simdjson::DEPTH_ERROR);
-        }
-    }
-
-private:
-    const char* base_;
-    std::size_t size_;
-};
+    return pieces == 1 ? reader.ref(only) : reader.collect(joined);
+}
 
 // What a whole export holds, in the reader's small form.
 struct Found {
@@ -353,22 +126,9 @@ public:
     explicit ExportReader(const simdjson::padded_string& input) : reader_(input) {}
 
     Found read(od::document& document) {
-        od::json_type type;
-        check(document.type().get(type));
-        if (type != od::json_type::object) {
-            readOther(document, type);
-            return std::move(found_);
-        }
-        found_.rootIsObject = true;
-        od::value root = take(document.get_value());
-        Reader::enter(1);
-        od::object object = take(root.get_object());
         bool nameSeen = false;
         bool chatsSeen = false;
-        for (auto result : object) {
-            od::field field = take(std::move(result));
-            const std::string_view key = reader_.key(field);
-            od::value value = field.value();
+        found_.rootIsObject = readRoot(reader_, document, Roots::objectsAndArrays, [&](std::string_view key, od::value& value) {
             if (key == "messages" && !found_.rootHasMessages) {
                 found_.rootHasMessages = true;
                 messages(value, 2, 0, found_.rootItems);
@@ -383,51 +143,13 @@ public:
             } else {
                 reader_.skip(value, 2);
             }
-        }
-        atEnd(document);
+        });
         return std::move(found_);
     }
 
     std::string collected() { return std::move(reader_.collected); }
 
 private:
-    // The root is no object: an array is read to its end; a value of another kind, once read, is the
-    // parser's error, as only objects and arrays may stand at the top.
-    void readOther(od::document& document, od::json_type type) {
-        switch (type) {
-        case od::json_type::array: {
-            od::value root = take(document.get_value());
-            reader_.skip(root, 1);
-            atEnd(document);
-            return;
-        }
-        case od::json_type::string:
-            take(document.get_string());
-            break;
-        case od::json_type::number:
-            take(document.get_number());
-            break;
-        case od::json_type::boolean:
-            take(document.get_bool());
-            break;
-        case od::json_type::null:
-            if (!take(document.is_null())) {
-                fail(simdjson::N_ATOM_ERROR);
-            }
-            break;
-        default:
-            break;
-        }
-        fail(simdjson::TAPE_ERROR);
-    }
-
-    static void atEnd(od::document& document) {
-        const char* location = nullptr;
-        if (document.current_location().get(location) == simdjson::SUCCESS) {
-            fail(simdjson::TRAILING_CONTENT);
-        }
-    }
-
     // "chats": an object whose "list" is an array of chat objects; anything else means no chats.
     void chats(od::value& value, int depth) {
         if (typeOf(value) != od::json_type::object) {
@@ -559,7 +281,7 @@ private:
                 e.duration = reader_.optionalNumber(inner, depth + 1);
             } else if (key == "text" && !textSeen) {
                 textSeen = true;
-                e.text = reader_.flattened(inner, depth + 1);
+                e.text = flattened(reader_, inner, depth + 1);
             } else {
                 reader_.skip(inner, depth + 1);
             }
@@ -631,15 +353,6 @@ private:
     std::optional<TextRef> missedCall_;
 };
 
-std::string_view viewOf(const TextRef& ref, std::string_view input, const std::string& collected) {
-    const std::string_view from = ref.collected ? std::string_view(collected) : input;
-    return from.substr(ref.start, ref.length);
-}
-
-std::string textOf(const TextRef& ref, std::string_view input, const std::string& collected) {
-    return std::string(viewOf(ref, input, collected));
-}
-
 std::vector<TelegramChat> chatsOf(const std::vector<PendingChat>& chats,
                                   const std::vector<PendingItem>& items, std::string_view input,
                                   const std::string& collected, std::string_view fileID) {
@@ -703,21 +416,8 @@ bool isTelegram(std::string_view data) {
 
 std::vector<TelegramChat> telegram(std::string_view data, std::string_view fileID) {
     data = withoutByteOrderMark(data);
-    Found found;
     std::string collected;
-    {
-        // The parser, its index and the padded copy of the input are gone before the items are made.
-        if (data.size() > simdjson::SIMDJSON_MAXSIZE_BYTES) {
-            // Refused before the copy below is made.
-            fail(simdjson::CAPACITY);
-        }
-        const simdjson::padded_string input(data);
-        od::parser parser;
-        od::document document = take(parser.iterate(input));
-        ExportReader reader(input);
-        found = reader.read(document);
-        collected = reader.collected();
-    }
+    Found found = readDocument<ExportReader>(data, collected);
     if (!found.rootIsObject) {
         throw EvidenceError("Not a Telegram export.");
     }
@@ -762,7 +462,7 @@ std::string telegramText(std::optional<std::string_view> json) {
         }
         Reader reader(input);
         od::value value = take(document.get_value());
-        const TextRef text = reader.flattened(value, 1);
+        const TextRef text = flattened(reader, value, 1);
         const char* location = nullptr;
         if (document.current_location().get(location) == simdjson::SUCCESS) {
             return {};

@@ -191,6 +191,26 @@ TEST(Meta, ByteOrderMarkAtTheStart) {
     EXPECT_EQ(read(marked).items.at(0).text, "Hi");
 }
 
+TEST(Meta, EveryValueIsReadAsAFullParseReadsIt) {
+    // A time written with more digits than a double holds.
+    const Importer::MetaFile file =
+        read(R"({"messages":[{"sender_name":"Bo","timestamp_ms":)" + millis(2025, 1, 5, 9, 4) +
+             R"(.0000000000000000000001,"content":"hi","x":[)" + std::string(1000, '[') +
+             std::string(1000, ']') + "]}]}");
+    ASSERT_EQ(file.items.size(), 1u);
+    EXPECT_EQ(file.items[0].date, utc(2025, 1, 5, 9, 4));
+    // Values the reader has no use for are read too, as deep as the parser allows, on a small stack.
+    std::vector<std::string> errors;
+    test::onSmallStack([&] {
+        errors.push_back(
+            metaError(R"({"messages":[],"x":[)" + std::string(1100, '[') + std::string(1100, ']') + "]}"));
+        errors.push_back(metaError(R"({"messages":[{"content":"a","photos":[{"uri":"p.jpg","x":tru}]}]})"));
+    });
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          std::string("json: ") + simdjson::error_message(simdjson::DEPTH_ERROR),
+                          std::string("json: ") + simdjson::error_message(simdjson::T_ATOM_ERROR)}));
+}
+
 TEST(Meta, LookTest) {
     EXPECT_TRUE(Importer::isMeta(R"({"participants":[],"messages":[]})"));
     EXPECT_TRUE(Importer::isMeta(R"({"participants":[{"name":"A"}],"x":{"sender_name":"A"}})"));

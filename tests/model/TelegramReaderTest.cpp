@@ -3,10 +3,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <simdjson.h>
-
-#include <functional>
 
 using namespace orvanta;
 using test::utc;
@@ -187,25 +184,6 @@ TEST(Telegram, ByteOrderMarkAtTheStart) {
     EXPECT_EQ(telegramError(" \xEF\xBB\xBF" + chat).substr(0, 6), "json: ");
 }
 
-namespace {
-
-// Runs the work on a thread with a small stack, as worker threads have.
-void onSmallStack(const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 64 * 1024);
-    pthread_t thread;
-    auto body = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
-} // namespace
-
 TEST(Telegram, DeepNestingIsReadWithinTheDepthLimitOnASmallStack) {
     const std::string oneMessage = message("2025-01-05T09:00:00", R"("text":"x")");
     const auto nested = [&](int levels, char open, char close) {
@@ -214,7 +192,7 @@ TEST(Telegram, DeepNestingIsReadWithinTheDepthLimitOnASmallStack) {
     };
     std::size_t chats = 0;
     std::vector<std::string> errors;
-    onSmallStack([&] {
+    test::onSmallStack([&] {
         chats = Importer::telegram(nested(1000, '[', ']'), "f").size();
         std::string objects = R"({"messages":[)" + oneMessage + R"(],"deep":)";
         for (int i = 0; i < 1000; ++i) {
