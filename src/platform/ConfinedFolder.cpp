@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -180,6 +181,14 @@ void ConfinedFolder::remove(std::string_view relative) const {
         throw;
     }
     ::close(parent);
+}
+
+std::optional<std::int64_t> ConfinedFolder::freeBytes() const {
+    struct statvfs info {};
+    if (::fstatvfs(folder_, &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
 }
 
 void ConfinedFolder::put(NewFile& file, const Place& place) const {

@@ -1,7 +1,9 @@
 // Writing files below one folder without following any symbolic link that lies below it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +64,9 @@ public:
     // No symbolic link is followed on the way or inside; one found there is removed as a link. Throws
     // std::filesystem::filesystem_error, also when nothing is there.
     void remove(std::string_view relative) const;
+
+    // The bytes that can still be written on the folder's file system; none when it cannot be told.
+    std::optional<std::int64_t> freeBytes() const;
 
     // Moves the written file to its place, replacing a file there, or a symbolic link without
     // touching what it points to. Throws std::filesystem::filesystem_error.

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -27,6 +30,8 @@ constexpr std::int64_t kMaxRatio = 1032;
 constexpr std::int64_t kRatioSlack = 64 * 1024;
 // Output piece of a streamed extraction.
 constexpr std::size_t kChunk = 1 << 20;
+// Free space that an extraction leaves to everything else on the file system.
+constexpr std::int64_t kSpareBytes = std::int64_t{256} << 20;
 // Archives with fewer bytes are unpacked on the calling thread alone.
 constexpr std::int64_t kParallelBytes = 8 << 20;
 
@@ -174,6 +179,29 @@ struct Job {
     std::exception_ptr error;
 };
 
+// The bytes of the archive that each entry takes, from its local header to the end of its stored data.
+// An entry whose header lies outside the archive takes none (it fails when it is unpacked).
+void refuseOverlaps(const std::vector<Job>& jobs, std::string_view data) {
+    const auto count = static_cast<std::int64_t>(data.size());
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    spans.reserve(jobs.size());
+    for (const Job& job : jobs) {
+        const ZipArchive::Entry& entry = *job.entry;
+        if (entry.localOffset < 0 || entry.localOffset + kLocalSize > count) {
+            continue;
+        }
+        const std::int64_t start = entry.localOffset + kLocalSize + u16(data, entry.localOffset + 26) +
+                                   u16(data, entry.localOffset + 28);
+        spans.emplace_back(entry.localOffset, start + std::max<std::int64_t>(0, entry.compressedSize));
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second) {
+            unreadable();
+        }
+    }
+}
+
 } // namespace
 
 void ZipArchive::extract(const std::filesystem::path& destination, const std::stop_token& stop) const {
@@ -199,7 +227,22 @@ void ZipArchive::extract(const std::filesystem::path& destination, const std::st
     if (jobs.empty()) {
         return;
     }
+    // Before anything is written: entries that share bytes of the archive (one stream named by
+    // thousands of entries) are refused, and so is an archive that would unpack to more than DEFLATE
+    // makes of its bytes, or to more than its destination can hold and keep a margin free.
+    refuseOverlaps(jobs, data_);
+    std::int64_t total = 0;
+    for (const Job& job : jobs) {
+        total += job.entry->method == 0 ? job.entry->compressedSize : job.entry->size;
+    }
+    if (total > kMaxRatio * static_cast<std::int64_t>(data_.size())) {
+        unreadable();
+    }
     folder.emplace(root);
+    if (const auto free = folder->freeBytes(); free && total > *free - kSpareBytes) {
+        throw std::filesystem::filesystem_error("Not enough free space", destination,
+                                                std::make_error_code(std::errc::no_space_on_device));
+    }
 
     // Entries are unpacked each into a hidden file of its own and put in place one by one in directory
     // order, so that the outcome is that of writing them in turn: a later entry replaces an earlier one,
@@ -225,10 +268,6 @@ void ZipArchive::extract(const std::filesystem::path& destination, const std::st
         folder->put(*job.file, place);
         job.file.reset();
     };
-    std::int64_t total = 0;
-    for (const Job& job : jobs) {
-        total += job.entry->method == 0 ? job.entry->compressedSize : job.entry->size;
-    }
     if (total < kParallelBytes || jobs.size() == 1) {
         for (Job& job : jobs) {
             unpack(job);

@@ -43,7 +43,10 @@ public:
     // Writes every file entry below the destination, streaming each one in bounded pieces (several
     // entries at once, with the result of writing them in turn). Entries that would land outside the
     // destination are skipped; nothing is written through a symbolic link. Throws the first failure;
-    // the entries before it stay in place. Throws Stopped soon after a stop is requested.
+    // the entries before it stay in place. Nothing at all is written of an archive whose entries share
+    // bytes (EvidenceError), that would unpack to more than 1032 times its size (EvidenceError), or to
+    // more than the destination's file system can hold with 256 MiB to spare (filesystem_error). Throws
+    // Stopped soon after a stop is requested.
     void extract(const std::filesystem::path& destination, const std::stop_token& stop = {}) const;
 
 private:

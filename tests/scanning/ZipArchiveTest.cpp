@@ -4,6 +4,8 @@
 #include "ZipBuilder.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <fstream>
 #include <sstream>
@@ -225,14 +227,16 @@ TEST(ZipArchive, FirstFailureEndsExtraction) {
         fs::filesystem_error);
     EXPECT_EQ(filesBelow(destination), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    // A damaged entry writes nothing, not even part of itself, and keeps an older file there.
+    // A damaged entry writes nothing, not even part of itself, and keeps an older file there (the
+    // entry after it makes the archive large enough for what the damaged one declares).
     const std::string text(3'000'000, 't');
     ZipMember damaged{"b.txt", text, 8};
     damaged.stored = test::deflateRaw(text).substr(0, 1000);
-    EXPECT_EQ(message([&] {
-                  ZipArchive(zipArchive({damaged, {"e.txt", "e", 0}})).extract(destination);
-              }),
-              "Could not unpack b.txt.");
+    EXPECT_EQ(
+        message([&] {
+            ZipArchive(zipArchive({damaged, {"e.txt", std::string(3000, 'e'), 0}})).extract(destination);
+        }),
+        "Could not unpack b.txt.");
     EXPECT_EQ(test::readFile(destination / "b.txt"), "b");
     EXPECT_EQ(message([&] {
                   ZipArchive(zipArchive({{"m.txt", "m", 12}})).extract(destination);
@@ -276,4 +280,54 @@ TEST(ZipArchive, ManyEntriesKeepTheOrderOfWriting) {
     const fs::path third = scratch.path() / "third";
     EXPECT_THROW(ZipArchive(zipArchive(members)).extract(third, stop.get_token()), Stopped);
     EXPECT_TRUE(filesBelow(third).empty());
+}
+
+TEST(ZipArchive, ArchivesThatUnpackToMoreThanTheirBytesAllowAreRefusedBeforeAnyWrite) {
+    const test::ScratchFolder scratch("orvanta-zip-bombs");
+    // Entries that name the stream of the first one, as in the well-known overlapping bomb.
+    const std::string text(100000, 'z');
+    const auto deflated = static_cast<std::uint32_t>(test::deflateRaw(text).size());
+    std::vector<ZipMember> members{{"_chat.txt", text, 8}};
+    for (int i = 0; i < 3; ++i) {
+        members.push_back({"copy" + std::to_string(i) + ".txt", "", 8, 100000, deflated, 0});
+    }
+    const std::string bomb = zipArchive(members);
+    const ZipArchive overlapping(bomb);
+    EXPECT_EQ(message([&] { overlapping.extract(scratch / "overlapping"); }),
+              "Not a ZIP file Orvanta can read.");
+    EXPECT_FALSE(fs::exists(scratch / "overlapping"));
+    // Apart, the same entries are fine.
+    const std::string archive = zipArchive({{"_chat.txt", text, 8}, {"copy.txt", text, 8}});
+    const ZipArchive apart(archive);
+    apart.extract(scratch / "apart");
+    EXPECT_EQ(filesBelow(scratch / "apart"), (std::vector<std::string>{"_chat.txt", "copy.txt"}));
+}
+
+TEST(ZipArchive, ExtractionLeavesFreeSpaceOnItsFileSystem) {
+    // A file system of 300 MiB of its own, where this process may mount one (on this thread only).
+    const test::ScratchFolder scratch("orvanta-zip-space");
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=300m") != 0) {
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    }
+    // A megabyte of zeros packs into a kilobyte: 50 of them pass the ratio, but leave less than 256 MiB.
+    const auto megabytes = [](int count) {
+        std::vector<ZipMember> members;
+        for (int i = 0; i < count; ++i) {
+            members.push_back({"IMG-" + std::to_string(i) + ".jpg", std::string(1 << 20, '\0'), 8});
+        }
+        return zipArchive(members);
+    };
+    const std::string tooMuch = megabytes(50);
+    try {
+        ZipArchive(tooMuch).extract(scratch / "tooMuch");
+        ADD_FAILURE() << "extracted";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+    }
+    EXPECT_TRUE(fs::is_empty(scratch / "tooMuch"));
+    const std::string enough = megabytes(30);
+    ZipArchive(enough).extract(scratch / "enough");
+    EXPECT_EQ(filesBelow(scratch / "enough").size(), 30u);
+    umount(scratch.path().c_str());
 }
