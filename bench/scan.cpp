@@ -7,6 +7,7 @@
 #include "TestMedia.h"
 #include "platform/Jobs.h"
 #include "platform/Sha256.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/Vips.h"
 
 #include <exiv2/exiv2.hpp>
@@ -336,7 +337,7 @@ int main(int argc, char** argv) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     // Archives and frames of earlier runs are removed so that the first scan does all the work.
     std::error_code ignored;
-    fs::remove_all(fs::temp_directory_path() / "Orvanta" / "frames", ignored);
+    fs::remove_all(orvanta::platform::temporaryFolder() / "frames", ignored);
     const ChildRun first = runChild({self, "--scan", folder.string()});
     const ChildRun second = runChild({self, "--scan", folder.string()});
     std::printf("sha256sum on %s cores: %.2f s\n", cores.c_str(), reference.seconds);

@@ -11,15 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The scratch folder of the fuzz run.
     const std::filesystem::path input = "video-input.mov";
-    const std::filesystem::path frame = "video-frame.png";
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (auto video = orvanta::platform::VideoFile::open(input)) {
         video->creationDate();
         if (video->hasVideo() && std::isfinite(video->duration())) {
-            video->writeFrame(std::min(video->duration() / 2, 1.0), 64, frame);
+            video->framePng(std::min(video->duration() / 2, 1.0), 64);
         }
     }
-    std::filesystem::remove(frame);
     return 0;
 }

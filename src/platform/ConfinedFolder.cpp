@@ -30,14 +30,18 @@ int openFolderAt(int parent, const std::string& name) {
 }
 
 // Unguessable, so that no entry of an archive can name a file that is still being written.
-std::string temporaryName() {
+std::string unguessable() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char hex[] = "0123456789abcdef";
-    std::string name = ".orvanta-";
+    std::string name;
     for (std::uint64_t value = generator(), i = 0; i < 16; ++i, value >>= 4) {
         name += hex[value & 0xF];
     }
-    return name + ".part";
+    return name;
+}
+
+std::string temporaryName() {
+    return ".orvanta-" + unguessable() + ".part";
 }
 
 } // namespace
@@ -50,20 +54,35 @@ ConfinedFolder::ConfinedFolder(const std::filesystem::path& root) : root_(root) 
     }
 }
 
+ConfinedFolder::ConfinedFolder(const ConfinedFolder& parent, std::string_view relative)
+    : root_(parent.root_ / std::filesystem::path(std::string(relative))) {
+    std::string last;
+    const int holder = parent.openParent(relative, true, last);
+    folder_ = openFolderAt(holder, last);
+    if (folder_ < 0 && errno == ENOENT && (::mkdirat(holder, last.c_str(), 0700) == 0 || errno == EEXIST)) {
+        folder_ = openFolderAt(holder, last);
+    }
+    const int error = errno;
+    ::close(holder);
+    if (folder_ < 0) {
+        fail("Cannot open folder", root_, error);
+    }
+}
+
 ConfinedFolder::~ConfinedFolder() {
     if (folder_ >= 0) {
         ::close(folder_);
     }
 }
 
-ConfinedFolder::NewFile ConfinedFolder::create() const {
+ConfinedFolder::NewFile ConfinedFolder::create(unsigned mode) const {
     NewFile file;
     file.folder_ = folder_;
     for (int attempt = 0; attempt < 100 && file.file_ < 0; ++attempt) {
         file.name_ = temporaryName();
         do {
             file.file_ = ::openat(folder_, file.name_.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         } while (file.file_ < 0 && errno == EINTR);
         if (file.file_ < 0 && errno != EEXIST) {
             break;
@@ -183,6 +202,30 @@ void ConfinedFolder::remove(std::string_view relative) const {
     ::close(parent);
 }
 
+std::string ConfinedFolder::makeFolder(std::string_view prefix) const {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = std::string(prefix) + unguessable();
+        if (::mkdirat(folder_, name.c_str(), 0700) == 0) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            fail("Cannot create folder", root_ / name, errno);
+        }
+    }
+    fail("Cannot create folder", root_, EEXIST);
+}
+
+void ConfinedFolder::rename(std::string_view from, std::string_view to) const {
+    const std::string source(from);
+    const std::string target(to);
+    if (source.find('/') != std::string::npos || target.find('/') != std::string::npos) {
+        fail("Invalid path", root_ / target, EINVAL);
+    }
+    if (::renameat(folder_, source.c_str(), folder_, target.c_str()) != 0) {
+        fail("Cannot rename", root_ / target, errno);
+    }
+}
+
 std::optional<std::int64_t> ConfinedFolder::freeBytes() const {
     struct statvfs info {};
     if (::fstatvfs(folder_, &info) != 0) {
@@ -202,6 +245,21 @@ void ConfinedFolder::put(NewFile& file, const Place& place) const {
         fail("Cannot write file", place.shown_, error);
     }
     file.name_.clear();
+}
+
+bool ConfinedFolder::putNew(NewFile& file, const Place& place) const {
+    if (::close(std::exchange(file.file_, -1)) != 0) {
+        fail("Cannot write file", place.shown_, errno);
+    }
+    // A second name for the written file succeeds only where nothing is; the hidden name then goes.
+    const bool placed = ::linkat(folder_, file.name_.c_str(), place.folder_, place.name_.c_str(), 0) == 0;
+    const int error = errno;
+    ::unlinkat(folder_, file.name_.c_str(), 0);
+    file.name_.clear();
+    if (!placed && error != EEXIST) {
+        fail("Cannot write file", place.shown_, error);
+    }
+    return placed;
 }
 
 ConfinedFolder::NewFile::NewFile(NewFile&& other) noexcept

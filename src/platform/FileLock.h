@@ -2,14 +2,18 @@
 // of one process.
 #pragma once
 
-#include <filesystem>
+#include "platform/ConfinedFolder.h"
+
+#include <string_view>
 
 namespace orvanta::platform {
 
 class FileLock {
 public:
-    // Waits for the lock, creating the lock file when needed. Without a lock file no lock is held.
-    explicit FileLock(const std::filesystem::path& path);
+    // Waits for the lock on the file of that name directly in the folder, creating it (mode 0600)
+    // when needed; a link or anything else that is no regular file there is never opened. Without a
+    // lock file no lock is held.
+    FileLock(const ConfinedFolder& folder, std::string_view name);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

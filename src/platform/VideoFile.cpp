@@ -13,17 +13,13 @@ extern "C" {
 
 #include <vips/vips8>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace orvanta::platform {
@@ -174,8 +170,6 @@ struct ScalerDeleter {
 };
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 
-std::atomic<unsigned> partCounter{0};
-
 } // namespace
 
 struct VideoFile::Movie {
@@ -325,10 +319,10 @@ std::optional<VideoCreationDate> VideoFile::creationDate() const {
     return std::nullopt;
 }
 
-bool VideoFile::writeFrame(double seconds, int maxSide, const std::filesystem::path& png) {
+std::optional<std::string> VideoFile::framePng(double seconds, int maxSide) {
     const int index = movie_->videoStream();
     if (index < 0 || !std::isfinite(seconds) || maxSide < 1) {
-        return false;
+        return std::nullopt;
     }
     AVStream* stream = movie_->format->streams[index];
     // Times are counted in 1/600 s, as movie editors do.
@@ -338,7 +332,7 @@ bool VideoFile::writeFrame(double seconds, int maxSide, const std::filesystem::p
     }
     const Frame frame = movie_->frameAt(index, target);
     if (!frame || frame->width < 1 || frame->height < 1) {
-        return false;
+        return std::nullopt;
     }
 
     // The shown size: square pixels, then the stream's turn; fit it into the box.
@@ -360,7 +354,7 @@ bool VideoFile::writeFrame(double seconds, int maxSide, const std::filesystem::p
         sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), outWidth,
                        outHeight, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
     if (!scaler) {
-        return false;
+        return std::nullopt;
     }
     const int stride = outWidth * 3;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * outHeight);
@@ -368,11 +362,9 @@ bool VideoFile::writeFrame(double seconds, int maxSide, const std::filesystem::p
     int strides[4] = {stride, 0, 0, 0};
     if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) !=
         outHeight) {
-        return false;
+        return std::nullopt;
     }
 
-    const std::filesystem::path part =
-        png.string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(partCounter++);
     try {
         startVips();
         vips::VImage image = vips::VImage::new_from_memory(pixels.data(), pixels.size(), outWidth, outHeight,
@@ -382,19 +374,15 @@ bool VideoFile::writeFrame(double seconds, int maxSide, const std::filesystem::p
         if (turns != 0) {
             image = image.rot(kAngles[turns]);
         }
-        image.pngsave(part.c_str());
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        image.write_to_buffer(".png", &buffer, &size);
+        std::string png(static_cast<const char*>(buffer), size);
+        g_free(buffer);
+        return png;
     } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return false;
+        return std::nullopt;
     }
-    std::error_code error;
-    std::filesystem::rename(part, png, error);
-    if (error) {
-        std::filesystem::remove(part, error);
-        return false;
-    }
-    return true;
 }
 
 } // namespace orvanta::platform

@@ -36,9 +36,9 @@ public:
     // QuickTime's creation date when the movie has one, else the container's creation time.
     std::optional<VideoCreationDate> creationDate() const;
 
-    // Writes the frame shown at `seconds` as a PNG file, turned as the stream says it is shown and
-    // scaled to fit maxSide × maxSide pixels (never enlarged). The file appears whole or not at all.
-    bool writeFrame(double seconds, int maxSide, const std::filesystem::path& png);
+    // The frame shown at `seconds` as PNG bytes, turned as the stream says it is shown and scaled to
+    // fit maxSide × maxSide pixels (never enlarged); none when there is no such frame.
+    std::optional<std::string> framePng(double seconds, int maxSide);
 
 private:
     struct Movie;

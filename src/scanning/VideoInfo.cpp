@@ -2,6 +2,8 @@
 
 #include "model/Dates.h"
 #include "model/Text.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/VideoFile.h"
 #include "scanning/LooseFileDates.h"
 
@@ -11,17 +13,34 @@
 
 namespace orvanta::Scanner {
 
-std::filesystem::path framesFolder() {
-    std::error_code error;
-    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) {
-        temporary = "/tmp";
+namespace {
+
+std::string frameName(std::string_view sha256) {
+    return std::string(sha256.substr(0, 16)) + ".png";
+}
+
+// Writes the frame through a handle on the private temporary folder, never by a path that a link could
+// redirect, readable by the user alone; a frame that another scan put there meanwhile stays.
+void writeFrame(platform::VideoFile& video, double seconds, std::string_view sha256) {
+    const auto png = video.framePng(seconds, 1600);
+    if (!png) {
+        return;
     }
-    return temporary / "Orvanta" / "frames";
+    const platform::ConfinedFolder temporary(platform::temporaryFolder());
+    const platform::ConfinedFolder frames(temporary, "frames");
+    auto file = frames.create(0600);
+    file.write(*png);
+    frames.putNew(file, frames.place(frameName(sha256)));
+}
+
+} // namespace
+
+std::filesystem::path framesFolder() {
+    return platform::temporaryFolder() / "frames";
 }
 
 std::filesystem::path framePath(std::string_view sha256) {
-    return framesFolder() / (std::string(sha256.substr(0, 16)) + ".png");
+    return framesFolder() / frameName(sha256);
 }
 
 std::optional<VideoInfo> videoInfo(const std::filesystem::path& file, std::string_view sha256) {
@@ -43,14 +62,17 @@ std::optional<VideoInfo> videoInfo(const std::filesystem::path& file, std::strin
     }
 
     // The fingerprint names the content: a frame once written is never written again.
-    const std::filesystem::path frame = framePath(sha256);
-    std::error_code error;
-    if (!std::filesystem::exists(frame, error)) {
-        std::filesystem::create_directories(frame.parent_path(), error);
-        video->writeFrame(std::min(info.duration / 2, 1.0), 1600, frame);
-    }
-    if (std::filesystem::exists(frame, error)) {
-        info.frame = frame;
+    try {
+        const std::filesystem::path frame = framePath(sha256);
+        std::error_code error;
+        if (!std::filesystem::exists(frame, error)) {
+            writeFrame(*video, std::min(info.duration / 2, 1.0), sha256);
+        }
+        if (std::filesystem::exists(frame, error)) {
+            info.frame = frame;
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+        // No private folder, or it cannot be written: no frame.
     }
     return info;
 }

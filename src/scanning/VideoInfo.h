@@ -22,7 +22,8 @@ struct VideoInfo {
 // fingerprint.
 std::optional<VideoInfo> videoInfo(const std::filesystem::path& file, std::string_view sha256);
 
-// The temporary folder of preview frames, and the frame file of a fingerprint in it.
+// The folder of preview frames in the private temporary folder (files of mode 0600), and the frame file
+// of a fingerprint in it. Both throw std::filesystem::filesystem_error when no private folder can be had.
 std::filesystem::path framesFolder();
 std::filesystem::path framePath(std::string_view sha256);
 

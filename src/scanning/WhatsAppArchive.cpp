@@ -6,9 +6,9 @@
 #include "model/Text.h"
 #include "platform/FileLock.h"
 #include "platform/MappedFile.h"
+#include "platform/TemporaryFolder.h"
 #include "scanning/ZipArchive.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace orvanta::Scanner {
@@ -40,39 +40,47 @@ bool isFile(const fs::path& path) {
     return fs::exists(path, error);
 }
 
-// Extracts into a fresh sibling folder and renames it into place, so that the folder only ever
-// appears complete. Holding the archive's lock, no other scan removes or replaces it meanwhile.
-bool extractInto(const ZipArchive& zip, const platform::MappedFile& archive, const fs::path& destination,
-                 const fs::path& chatFile, const std::stop_token& stop) {
-    const platform::FileLock lock(destination.parent_path() / (destination.filename().string() + ".lock"));
+// Extracts into a fresh folder beside the archive's and renames it into place, so that the folder only
+// ever appears complete. Holding the archive's lock, no other scan removes or replaces it meanwhile.
+// Everything is made through a handle on the private temporary folder, never by a path that a link
+// could redirect.
+bool extractInto(const ZipArchive& zip, const platform::MappedFile& archive, const fs::path& temporary,
+                 const std::string& name, const fs::path& chatFile, const std::stop_token& stop) {
+    const platform::ConfinedFolder folder(temporary);
+    const platform::FileLock lock(folder, name + ".lock");
     if (isFile(chatFile)) {
         return true; // another scan has just extracted it
     }
-    std::string pattern =
-        (destination.parent_path() / (destination.filename().string() + ".partial-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return false;
-    }
-    const fs::path fresh = pattern;
-    std::error_code error;
+    const std::string fresh = folder.makeFolder(name + ".partial-");
+    const auto discard = [&] {
+        try {
+            folder.remove(fresh);
+        } catch (const fs::filesystem_error&) {
+        }
+    };
     try {
-        zip.extract(fresh, stop);
+        zip.extract(platform::ConfinedFolder(folder, fresh), stop);
     } catch (const Stopped&) {
-        fs::remove_all(fresh, error);
+        discard();
         throw;
     } catch (const std::exception&) {
-        fs::remove_all(fresh, error);
+        discard();
         return false;
     }
     // Bytes of an archive that changed while it was unpacked may be of no state it ever had.
     if (archive.changed()) {
-        fs::remove_all(fresh, error);
+        discard();
         return false;
     }
-    fs::remove_all(destination, error);
-    fs::rename(fresh, destination, error);
-    if (error) {
-        fs::remove_all(fresh, error);
+    try {
+        folder.remove(name);
+    } catch (const fs::filesystem_error&) {
+        // Nothing there.
+    }
+    try {
+        folder.rename(fresh, name);
+    } catch (const fs::filesystem_error&) {
+        discard();
         return false;
     }
     return true;
@@ -81,12 +89,7 @@ bool extractInto(const ZipArchive& zip, const platform::MappedFile& archive, con
 } // namespace
 
 fs::path archiveFolder(std::string_view fingerprint) {
-    std::error_code error;
-    fs::path temporary = fs::temp_directory_path(error);
-    if (error) {
-        temporary = "/tmp";
-    }
-    return temporary / "Orvanta" / std::string(fingerprint.substr(0, 16));
+    return platform::temporaryFolder() / std::string(fingerprint.substr(0, 16));
 }
 
 std::optional<fs::path> extractWhatsAppZip(const fs::path& archive, std::string_view fingerprint,
@@ -111,7 +114,12 @@ std::optional<fs::path> extractWhatsAppZip(std::shared_ptr<const platform::Mappe
     if (!entry || entry->find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    const fs::path destination = archiveFolder(fingerprint);
+    fs::path destination;
+    try {
+        destination = archiveFolder(fingerprint);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt; // no private folder to unpack into
+    }
     // The chat file must lie inside the folder; an entry that climbs out is never extracted.
     const std::string root = standardized(destination).string();
     const fs::path chatFile = standardized(root + "/" + *entry);
@@ -119,9 +127,12 @@ std::optional<fs::path> extractWhatsAppZip(std::shared_ptr<const platform::Mappe
         return std::nullopt;
     }
     if (!isFile(chatFile)) {
-        std::error_code error;
-        fs::create_directories(destination.parent_path(), error);
-        if (error || !extractInto(*zip, *archive, destination, chatFile, stop)) {
+        try {
+            if (!extractInto(*zip, *archive, destination.parent_path(), destination.filename().string(),
+                             chatFile, stop)) {
+                return std::nullopt;
+            }
+        } catch (const fs::filesystem_error&) {
             return std::nullopt;
         }
     }

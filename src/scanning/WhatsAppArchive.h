@@ -14,8 +14,10 @@
 
 namespace orvanta::Scanner {
 
-// The temporary folder of an extracted archive: <temporary directory>/Orvanta/<first 16 characters
-// of the fingerprint>. Made once per archive content and reused by later scans.
+// The temporary folder of an extracted archive: the program's private temporary folder (see
+// platform::temporaryFolder) and the first 16 characters of the fingerprint. Made once per archive
+// content and reused by later scans. Throws std::filesystem::filesystem_error when no private folder
+// can be had.
 std::filesystem::path archiveFolder(std::string_view fingerprint);
 
 // Extracts a WhatsApp archive into its temporary folder (only when the chat file is not there yet)

@@ -205,9 +205,18 @@ void refuseOverlaps(const std::vector<Job>& jobs, std::string_view data) {
 } // namespace
 
 void ZipArchive::extract(const std::filesystem::path& destination, const std::stop_token& stop) const {
-    const std::string root = Scanner::standardized(destination).string();
-    const std::string prefix = root + "/";
-    std::optional<platform::ConfinedFolder> folder; // outlives the jobs' files
+    extractTo(nullptr, destination, stop);
+}
+
+void ZipArchive::extract(const platform::ConfinedFolder& destination, const std::stop_token& stop) const {
+    extractTo(&destination, destination.path(), stop);
+}
+
+void ZipArchive::extractTo(const platform::ConfinedFolder* given, const std::filesystem::path& destination,
+                           const std::stop_token& stop) const {
+    // Names are resolved as paths below a root of their own, whatever the destination.
+    const std::string prefix = "/r/";
+    std::optional<platform::ConfinedFolder> made; // outlives the jobs' files
     std::vector<Job> jobs;
     for (const Entry& entry : entries_) {
         if (entry.path.ends_with('/') || entry.path.starts_with("__MACOSX")) {
@@ -238,8 +247,11 @@ void ZipArchive::extract(const std::filesystem::path& destination, const std::st
     if (total > kMaxRatio * static_cast<std::int64_t>(data_.size())) {
         unreadable();
     }
-    folder.emplace(root);
-    if (const auto free = folder->freeBytes(); free && total > *free - kSpareBytes) {
+    if (!given) {
+        made.emplace(Scanner::standardized(destination));
+    }
+    const platform::ConfinedFolder& folder = given ? *given : *made;
+    if (const auto free = folder.freeBytes(); free && total > *free - kSpareBytes) {
         throw std::filesystem::filesystem_error("Not enough free space", destination,
                                                 std::make_error_code(std::errc::no_space_on_device));
     }
@@ -252,7 +264,7 @@ void ZipArchive::extract(const std::filesystem::path& destination, const std::st
             return;
         }
         try {
-            auto file = folder->create();
+            auto file = folder.create();
             unpackTo(*job.entry, file);
             job.file.emplace(std::move(file));
         } catch (...) {
@@ -261,11 +273,11 @@ void ZipArchive::extract(const std::filesystem::path& destination, const std::st
     };
     const auto commit = [&](Job& job) {
         stopIfRequested(stop);
-        const auto place = folder->place(job.relative); // folders first, as for one entry at a time
+        const auto place = folder.place(job.relative); // folders first, as for one entry at a time
         if (job.error) {
             std::rethrow_exception(job.error);
         }
-        folder->put(*job.file, place);
+        folder.put(*job.file, place);
         job.file.reset();
     };
     if (total < kParallelBytes || jobs.size() == 1) {

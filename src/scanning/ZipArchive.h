@@ -48,11 +48,16 @@ public:
     // more than the destination's file system can hold with 256 MiB to spare (filesystem_error). Throws
     // Stopped soon after a stop is requested.
     void extract(const std::filesystem::path& destination, const std::stop_token& stop = {}) const;
+    // The same into a folder already open.
+    void extract(const platform::ConfinedFolder& destination, const std::stop_token& stop = {}) const;
 
 private:
     static std::vector<Entry> readDirectory(std::string_view data);
     // The entry's stored bytes, after the local header checks.
     std::string_view stored(const Entry& entry) const;
+    // Extraction into the given folder, or else into one made at the destination.
+    void extractTo(const platform::ConfinedFolder* given, const std::filesystem::path& destination,
+                   const std::stop_token& stop) const;
     // Streams the entry's unpacked bytes into the file.
     void unpackTo(const Entry& entry, platform::ConfinedFolder::NewFile& file) const;
 

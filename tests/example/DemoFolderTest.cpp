@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 using namespace orvanta;
@@ -75,9 +76,11 @@ std::map<std::string, std::string> filesBelow(const fs::path& folder) {
 
 std::optional<platform::Picture> movieFrame(const fs::path& movie, double seconds, const fs::path& png) {
     auto video = platform::VideoFile::open(movie);
-    if (!video || !video->writeFrame(seconds, 640, png)) {
+    const auto frame = video ? video->framePng(seconds, 640) : std::nullopt;
+    if (!frame) {
         return std::nullopt;
     }
+    std::ofstream(png, std::ios::binary) << *frame;
     return platform::thumbnail(png, 640);
 }
 

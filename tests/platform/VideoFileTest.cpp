@@ -14,6 +14,15 @@ using platform::VideoFile;
 
 namespace {
 
+// The frame's PNG bytes written to a file, for the tests' readers of pictures.
+bool writeFrame(VideoFile& video, double seconds, const std::filesystem::path& file) {
+    const auto png = video.framePng(seconds, 1600);
+    if (png) {
+        std::ofstream(file, std::ios::binary) << *png;
+    }
+    return png.has_value();
+}
+
 std::pair<int, int> pixelSize(const std::filesystem::path& picture) {
     const vips::VImage image = vips::VImage::new_from_file(picture.c_str());
     return {image.width(), image.height()};
@@ -84,7 +93,7 @@ TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
     ASSERT_TRUE(small);
     for (const double seconds : {0.0, 0.6, 1.0, 2.5}) {
         const auto png = folder / ("small-" + std::to_string(seconds) + ".png");
-        ASSERT_TRUE(small->writeFrame(seconds, 1600, png)) << seconds;
+        ASSERT_TRUE(writeFrame(*small, seconds, png)) << seconds;
         EXPECT_EQ(test::shownNumber(png), static_cast<int>(std::lround(seconds * 10))) << seconds;
         EXPECT_EQ(pixelSize(png), std::make_pair(128, 16)) << "never enlarged";
     }
@@ -96,7 +105,7 @@ TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
         auto turned = VideoFile::open(movie);
         ASSERT_TRUE(turned);
         const auto png = folder / ("turned-" + std::to_string(turns) + ".png");
-        ASSERT_TRUE(turned->writeFrame(0.5, 1600, png));
+        ASSERT_TRUE(writeFrame(*turned, 0.5, png));
         EXPECT_EQ(pixelSize(png), turns % 2 ? std::make_pair(16, 128) : std::make_pair(128, 16)) << turns;
         EXPECT_EQ(test::shownNumber(png, 4 - turns), 5) << turns;
     }
@@ -105,22 +114,7 @@ TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
     test::writeMovie(folder / "large.mov", {.width = 1800, .height = 240, .seconds = 1, .quarterTurns = 1});
     auto large = VideoFile::open(folder / "large.mov");
     ASSERT_TRUE(large);
-    ASSERT_TRUE(large->writeFrame(0.5, 1600, folder / "large.png"));
+    ASSERT_TRUE(writeFrame(*large, 0.5, folder / "large.png"));
     EXPECT_EQ(pixelSize(folder / "large.png"), std::make_pair(213, 1600));
     EXPECT_EQ(test::shownNumber(folder / "large.png", 3), 5);
-}
-
-TEST(VideoFile, AFrameThatCannotBeWrittenLeavesNoFile) {
-    const test::ScratchFolder folder("orvanta-video-unwritable");
-    test::writeMovie(folder / "clip.mov", {.seconds = 1});
-    auto clip = VideoFile::open(folder / "clip.mov");
-    ASSERT_TRUE(clip);
-    EXPECT_FALSE(clip->writeFrame(0.5, 1600, folder / "missing" / "frame.png"));
-    std::filesystem::create_directories(folder / "frame.png");
-    EXPECT_FALSE(clip->writeFrame(0.5, 1600, folder / "frame.png"));
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        files += entry.is_regular_file() ? 1 : 0;
-    }
-    EXPECT_EQ(files, 1u) << "only the movie";
 }

@@ -4,6 +4,9 @@
 
 #include "TestMedia.h"
 #include "TestSupport.h"
+#include "ZipBuilder.h"
+#include "platform/Sha256.h"
+#include "platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -112,4 +115,57 @@ TEST_F(UnusualFilesTest, AttachmentsThatAreLinksAreNotFollowed) {
         }
     }
     EXPECT_TRUE(scan.skipped.empty());
+}
+
+TEST_F(UnusualFilesTest, NothingIsWrittenThroughFoldersOrLinksThatOthersPlanted) {
+    const fs::path victim = work / "victim";
+    fs::create_directories(victim);
+    std::ofstream(victim / "keep.txt") << "kept";
+    test::writeTextPicture(work / "picture.png", 40, 40, {});
+    const std::string archive =
+        test::zipArchive({{"_chat.txt", "[05/03/2024, 10:00:00] Anna: <attached: IMG-0001.jpg>\n", 8},
+                          {"IMG-0001.jpg", test::readFile(work / "picture.png"), 0}});
+    write("WhatsApp Chat - Anna.zip", archive);
+    test::writeMovie(materials / "clip.mp4", {});
+    const std::string folderName =
+        platform::sha256File(materials / "WhatsApp Chat - Anna.zip")->sha256.substr(0, 16);
+
+    // "Orvanta" in the cache folder as another user would leave it (or, not run as root, open to all),
+    // and as the user's own folder with links in it: links where the archive's folder, its lock and
+    // the frames go.
+    for (const bool othersFolder : {true, false}) {
+        const fs::path cache = work / (othersFolder ? "cache-shared" : "cache-own");
+        const test::EnvironmentScope temporary("TMPDIR", std::nullopt);
+        const test::EnvironmentScope cacheHome("XDG_CACHE_HOME", cache.string());
+        const fs::path planted = cache / "Orvanta";
+        fs::create_directories(planted);
+        chmod(planted.c_str(), othersFolder ? 0777 : 0700);
+        if (othersFolder && geteuid() == 0) {
+            ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+        }
+        fs::create_directory_symlink(victim, planted / folderName);
+        fs::create_symlink(victim / "keep.txt", planted / (folderName + ".lock"));
+        fs::create_directory_symlink(victim, planted / "frames");
+
+        const ScanResult scan = Scanner::scan(materials, DateOrder::dayFirst, "UTC", false);
+        ASSERT_EQ(scan.sources.size(), 2u) << testing::PrintToString(scan.skipped);
+        const Source& chat = scan.sources[0];
+        ASSERT_EQ(chat.items.size(), 1u);
+        ASSERT_TRUE(chat.items[0].imageURL);
+        const fs::path used = chat.items[0].imageURL->parent_path().parent_path();
+        const Evidence& video = scan.sources[1].items.at(0);
+        if (othersFolder) {
+            EXPECT_NE(used, planted) << "a fresh folder of the user's own";
+            EXPECT_TRUE(platform::isPrivateFolder(used, geteuid()));
+            ASSERT_TRUE(video.imageURL);
+            EXPECT_EQ(fs::status(*video.imageURL).permissions(), fs::perms(0600));
+            EXPECT_EQ(video.imageURL->parent_path(), used / "frames");
+        } else {
+            EXPECT_EQ(used, planted);
+            EXPECT_FALSE(video.imageURL) << "no frame through the link";
+            EXPECT_FALSE(fs::is_symlink(planted / folderName)) << "the link itself was replaced";
+        }
+        EXPECT_EQ(test::readFile(victim / "keep.txt"), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
+    }
 }

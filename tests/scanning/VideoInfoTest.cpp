@@ -1,5 +1,7 @@
 #include "scanning/VideoInfo.h"
 
+#include "platform/TemporaryFolder.h"
+
 #include "TestMedia.h"
 #include "TestSupport.h"
 
@@ -90,7 +92,8 @@ TEST(VideoInfo, FrameAtHalfTheLengthAtMostOneSecond) {
         const auto info = Scanner::videoInfo(file, sha);
         ASSERT_TRUE(info && info->frame) << seconds;
         EXPECT_EQ(*info->frame, Scanner::framePath(sha));
-        EXPECT_EQ(info->frame->parent_path(), std::filesystem::temp_directory_path() / "Orvanta" / "frames");
+        EXPECT_EQ(info->frame->parent_path(), platform::temporaryFolder() / "frames");
+        EXPECT_EQ(std::filesystem::status(*info->frame).permissions(), std::filesystem::perms(0600));
         EXPECT_EQ(info->frame->filename(), sha.substr(0, 16) + ".png");
         // Frame n shows n at ten frames a second.
         EXPECT_EQ(test::shownNumber(*info->frame), seconds < 2 ? 6 : 10) << seconds;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,27 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A materials folder, and a temporary directory of its own for the archives' folders.
+// A materials folder, and a cache folder of its own for the program's temporary folder.
 struct Scratch {
     test::ScratchFolder scratch{"orvanta-whatsapp"};
     fs::path top = scratch.path();
     fs::path materials = scratch / "materials";
-    std::optional<std::string> previousTemporary;
-    Scratch() {
-        fs::create_directories(materials);
-        fs::create_directories(top / "tmp");
-        if (const char* value = std::getenv("TMPDIR")) {
-            previousTemporary = value;
-        }
-        ::setenv("TMPDIR", (top / "tmp").c_str(), 1);
-    }
-    ~Scratch() {
-        if (previousTemporary) {
-            ::setenv("TMPDIR", previousTemporary->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
+    test::EnvironmentScope temporary{"TMPDIR", std::nullopt};
+    test::EnvironmentScope cache{"XDG_CACHE_HOME", (top / "cache").string()};
+    Scratch() { fs::create_directories(materials); }
     fs::path write(const std::string& relative, const std::string& bytes) const {
         return scratch.write(fs::path("materials") / relative, bytes);
     }
@@ -65,7 +51,7 @@ TEST(WhatsAppArchive, AnnaArchiveBecomesASource) {
     const auto chat = extractWhatsAppZip(archive, recorded->record.sha256);
     ASSERT_TRUE(chat);
     const fs::path folder = archiveFolder(recorded->record.sha256);
-    EXPECT_EQ(folder, scratch.top / "tmp" / "Orvanta" / recorded->record.sha256.substr(0, 16));
+    EXPECT_EQ(folder, scratch.top / "cache" / "Orvanta" / recorded->record.sha256.substr(0, 16));
     EXPECT_EQ(*chat, folder / "_chat.txt");
 
     ConsumedSet consumed;
