@@ -140,8 +140,14 @@ void AppModel::setSettings(const Settings& settings) {
 
 void AppModel::observeSettings(const Settings& previous) {
     if (previous.dateOrder != settings_.dateOrder || previous.timeZoneID != settings_.timeZoneID) {
-        // After the observer: the scan takes the record as it is then.
-        QTimer::singleShot(0, this, [this] { rescan(); });
+        // After the observer: the scan takes the record as it is then. A rescan asked for meanwhile
+        // (opening a folder right after the change) already reads this record, so none is added.
+        const std::uint64_t requested = rescanGeneration_;
+        QTimer::singleShot(0, this, [this, requested] {
+            if (rescanGeneration_ == requested) {
+                rescan();
+            }
+        });
     }
     save();
     recompute();

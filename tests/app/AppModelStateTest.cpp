@@ -28,6 +28,19 @@ TEST_F(StateTest, StoredRecordThatDiffersIsTakenAndStoredAgain) {
     EXPECT_EQ(model->phase(), AppModel::Phase::needsFolder);
 }
 
+TEST_F(StateTest, ChangedDateOrderAtLaunchScansTheRestoredFolderOnce) {
+    Settings record;
+    record.dateOrder = DateOrder::monthFirst;
+    defaults()->setValue(AppModel::kSettingsKey, QByteArray::fromStdString(record.encode()));
+    defaults()->setValue(AppModel::kBookmarkKey, QByteArray::fromStdString(scratch.path().toStdString()));
+    auto model = makeModel();
+    ASSERT_TRUE(wait(model->start()));
+    spin(50);
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(lastScanOrder(), DateOrder::monthFirst);
+    EXPECT_EQ(model->phase(), AppModel::Phase::ready);
+}
+
 TEST_F(StateTest, UndecodableBytesLeaveTheDefaultsUntilTheFirstChange) {
     defaults()->setValue(AppModel::kSettingsKey, QByteArray("{\"title\": 5}"));
     auto model = makeModel();
