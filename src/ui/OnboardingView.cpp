@@ -3,11 +3,11 @@
 #include "app/AppModel.h"
 #include "ui/ComputerTexts.h"
 #include "ui/LinkButton.h"
+#include "ui/ProminentButton.h"
 #include "ui/Look.h"
 #include "ui/RoundedPanel.h"
 #include "ui/SymbolView.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -95,15 +95,17 @@ OnboardingView::OnboardingView(AppModel& model, QWidget* parent) : QWidget(paren
     // The actions.
     auto* actions = new QVBoxLayout;
     actions->setSpacing(10);
-    choose_ = new QPushButton(QString::fromUtf8("Choose Materials Folder\u2026"));
+    // Filled with the accent colour, as the export button is; its title has 10 more on either side.
+    auto* choose = new ProminentButton;
+    choose->setText(QString::fromUtf8("Choose Materials Folder\u2026"));
+    choose_ = choose;
     choose_->setObjectName("chooseFolderButton");
     choose_->setDefault(true);
     QFont large = choose_->font();
     large.setPointSizeF(Look::font(Look::TextStyle::body).pointSizeF() * 1.05);
     choose_->setFont(large);
-    choose_->setMinimumHeight(choose_->sizeHint().height() + 8);
-    choose_->setMinimumWidth(choose_->sizeHint().width() + 2 * 10 + 8);
-    paintChooseButton();
+    choose_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    choose_->setFixedWidth(choose->titleWidth() + 2 * 10);
     connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFolder(); });
     actions->addWidget(choose_, 0, Qt::AlignHCenter);
 
@@ -169,23 +171,6 @@ QWidget* OnboardingView::step(int number, const QString& text) {
     label->setContentsMargins(0, std::max(0, digitBaseline - textMetrics.ascent()), 0, 0);
     layout->addWidget(label, 1, Qt::AlignTop);
     return row;
-}
-
-void OnboardingView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
-        paintChooseButton();
-    }
-    QWidget::changeEvent(event);
-}
-
-// The primary button is filled with the accent colour.
-void OnboardingView::paintChooseButton() {
-    QPalette filled = palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        filled.setColor(group, QPalette::Button, filled.color(QPalette::Active, QPalette::Highlight));
-        filled.setColor(group, QPalette::ButtonText, filled.color(QPalette::Active, QPalette::HighlightedText));
-    }
-    choose_->setPalette(filled);
 }
 
 } // namespace orvanta

@@ -19,12 +19,8 @@ public:
 
     QPushButton* chooseButton() const { return choose_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QWidget* step(int number, const QString& text);
-    void paintChooseButton();
 
     AppModel& model_;
     QPushButton* choose_ = nullptr;

@@ -36,9 +36,12 @@ bool ProminentButton::isBusy() const {
     return !spinner_->isHidden();
 }
 
+int ProminentButton::titleWidth() const {
+    return fontMetrics().horizontalAdvance(text()) + 2 * kPadding;
+}
+
 QSize ProminentButton::sizeHint() const {
-    const int title = fontMetrics().horizontalAdvance(text());
-    return {title + 2 * kPadding + kSpinnerSide + kSpinnerGap, kHeight};
+    return {titleWidth() + kSpinnerSide + kSpinnerGap, kHeight};
 }
 
 QSize ProminentButton::minimumSizeHint() const {

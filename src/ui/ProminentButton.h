@@ -18,6 +18,8 @@ public:
     bool isBusy() const;
     Spinner* spinner() const { return spinner_; }
 
+    // The padded title's width, without room for the spinner.
+    int titleWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
