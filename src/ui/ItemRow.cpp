@@ -276,7 +276,6 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     }
 
     const QWidget* widget = option.widget;
-    const QStyle* style = widget ? widget->style() : QApplication::style();
     if ((option.state & QStyle::State_HasFocus) && widget && widget->hasFocus() &&
         widget->property(kMarksCurrent).toBool()) {
         QColor current = palette.color(QPalette::Highlight);
@@ -291,14 +290,7 @@ void ItemRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
     check.state = QStyle::State_Enabled | (option.state & QStyle::State_Active);
     check.state |= index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
                                                                                            : QStyle::State_Off;
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
-    if (palette.color(QPalette::Base).lightness() < 128) {
-        // On a dark base the style's frame all but disappears: trace it in the text colour.
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Look::withOpacity(palette.color(QPalette::Text), 0.45));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(parts.check).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    }
+    Look::drawCheckBox(*painter, check, widget);
 
     if (!parts.thumbnail.isEmpty()) {
         const qreal ratio = ratioOf(option);

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace orvanta::Look {
@@ -85,6 +88,19 @@ QColor quaternaryFill(const QPalette& palette) {
 QColor withOpacity(QColor colour, qreal opacity) {
     colour.setAlphaF(colour.alphaF() * opacity);
     return colour;
+}
+
+void drawCheckBox(QPainter& painter, const QStyleOptionButton& box, const QWidget* widget) {
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, widget);
+    if (box.palette.color(QPalette::Base).lightness() < 128) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(withOpacity(box.palette.color(QPalette::Text), 0.45));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(box.rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter.restore();
+    }
 }
 
 } // namespace orvanta::Look

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QPainter;
+class QStyleOptionButton;
 class QWidget;
 
 namespace orvanta::Look {
@@ -28,5 +30,9 @@ QColor accent(const QPalette& palette);
 QColor quaternaryFill(const QPalette& palette);
 // `colour` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor colour, qreal opacity);
+
+// Draws a checkbox of an item view's row. On a dark base the style's own frame all but disappears, so
+// it is traced in the text colour there.
+void drawCheckBox(QPainter& painter, const QStyleOptionButton& box, const QWidget* widget);
 
 } // namespace orvanta::Look

@@ -248,7 +248,7 @@ void SourceRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         box.rect = parts.checkbox;
         box.state = QStyle::State_Enabled |
                     (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        Look::drawCheckBox(*painter, box, widget);
         SourceBadge::paint(*painter, parts.badge, SourceKind(index.data(SourceListModel::SourceKindRole).toInt()),
                            palette);
         painter->setFont(body);
