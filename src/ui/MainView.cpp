@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -152,9 +154,10 @@ void MainView::followError() {
     }
     if (alert_ == nullptr) {
         // The title is the alert's own first line too: a window manager may draw no title bar.
-        alert_ = new QMessageBox(QMessageBox::Warning, "Something went wrong", "Something went wrong",
+        alert_ = new QMessageBox(QMessageBox::Warning, "Something went wrong", "<b>Something went wrong</b>",
                                  QMessageBox::Ok, this);
         alert_->setObjectName("errorAlert");
+        alert_->setTextFormat(Qt::RichText);
         alert_->setWindowModality(Qt::WindowModal);
         connect(alert_, &QMessageBox::finished, this, [this] {
             alert_->deleteLater();
@@ -163,10 +166,25 @@ void MainView::followError() {
                 model_.setErrorMessage(std::nullopt);
             }
         });
-        alert_->setInformativeText(*message);
+        showMessage(*message);
+        // Messages wrap at a readable width rather than at the width of the title.
+        if (auto* grid = qobject_cast<QGridLayout*>(alert_->layout())) {
+            grid->addItem(new QSpacerItem(kAlertWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(),
+                          0, 1, grid->columnCount());
+        }
         alert_->open();
     } else if (alert_->informativeText() != *message) {
-        alert_->setInformativeText(*message);
+        showMessage(*message);
+    }
+}
+
+// The message word for word: never read as markup.
+void MainView::showMessage(const QString& message) {
+    alert_->setInformativeText(message);
+    for (QLabel* label : alert_->findChildren<QLabel*>()) {
+        if (label->text() == message) {
+            label->setTextFormat(Qt::PlainText);
+        }
     }
 }
 

@@ -21,6 +21,9 @@ class MainView : public QWidget {
     Q_OBJECT
 
 public:
+    // The alert's width, so that a message wraps at a readable width.
+    static constexpr int kAlertWidth = 380;
+
     explicit MainView(AppModel& model, QWidget* parent = nullptr);
 
     QToolBar* toolBar() const { return toolBar_; }
@@ -34,6 +37,7 @@ private:
     QAction* addTool(const QString& title, const QString& symbol, const QString& tip, const char* name);
     void followScan();
     void followError();
+    void showMessage(const QString& message);
 
     AppModel& model_;
     QToolBar* toolBar_ = nullptr;

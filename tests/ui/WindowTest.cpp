@@ -294,6 +294,13 @@ TEST_F(WindowTest, AlertShowsEachFailureAndItsOkClearsTheMessage) {
     ASSERT_NE(mainView()->alert(), nullptr);
     EXPECT_TRUE(mainView()->alert()->isVisible());
     EXPECT_EQ(mainView()->alert()->informativeText(), "The disk is full.");
+    // A message that looks like markup is shown word for word.
+    const QString markup = "Could not read <b>notes</b> &amp; <i>plans</i>.txt";
+    model->setErrorMessage(markup);
+    const auto labels = mainView()->alert()->findChildren<QLabel*>();
+    const auto shown = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == markup; });
+    ASSERT_NE(shown, labels.end());
+    EXPECT_EQ((*shown)->textFormat(), Qt::PlainText);
     // The model clearing the message closes it.
     model->setErrorMessage(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return mainView()->alert() == nullptr; }));
