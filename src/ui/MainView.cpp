@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -24,6 +25,29 @@
 #include <QVBoxLayout>
 
 namespace orvanta {
+namespace {
+
+// The split view's divider: a line of the other dividers' colour, easy to grab a little to either side.
+class DividerHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), palette().color(QPalette::Mid));
+    }
+};
+
+class DividedSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new DividerHandle(orientation(), this); }
+};
+
+} // namespace
 
 MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("mainView");
@@ -58,8 +82,9 @@ MainView::MainView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     layout->addWidget(underline);
 
     // The split view: the sidebar, and the detail column beside it.
-    split_ = new QSplitter(Qt::Horizontal);
+    split_ = new DividedSplitter(Qt::Horizontal);
     split_->setObjectName("mainSplit");
+    split_->setHandleWidth(1);
     split_->setChildrenCollapsible(false);
     QWidget* sidebar = new SourceList(model_);
     sidebar->setMinimumWidth(240);
