@@ -185,6 +185,7 @@ void MainView::followError() {
         alert_->setTextFormat(Qt::RichText);
         alert_->setWindowModality(Qt::WindowModal);
         connect(alert_, &QMessageBox::finished, this, [this] {
+            SheetDialog::giveBackActivation(this);
             alert_->deleteLater();
             alert_ = nullptr;
             if (model_.errorMessage()) {

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,7 +33,20 @@ void SheetDialog::follow() {
     }
 }
 
+void SheetDialog::giveBackActivation(QWidget* owner) {
+    // Without a window manager that does it, nothing would be active and typing would go nowhere.
+    QTimer::singleShot(0, owner, [owner] {
+        QWidget* active = QApplication::activeWindow();
+        if (active == nullptr || !active->isVisible()) {
+            owner->window()->activateWindow();
+        }
+    });
+}
+
 void SheetDialog::closed() {
+    if (parentWidget() != nullptr) {
+        giveBackActivation(parentWidget());
+    }
     if (content_ != nullptr) {
         content_->deleteLater();
         layout()->removeWidget(content_);

@@ -24,6 +24,10 @@ public:
     SheetDialog(AppModel& model, Getter shown, Setter setShown, Signal changed, Content content,
                 QWidget* parent);
 
+    // Once a sheet or alert in front of `owner`'s window has closed, makes that window active again
+    // when nothing else is, so that the keyboard focus goes back where it was.
+    static void giveBackActivation(QWidget* owner);
+
     // The content while the sheet is shown, else none.
     QWidget* content() const { return content_; }
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -320,6 +321,30 @@ TEST_F(WindowTest, SheetsFollowTheirFlagsAndClosingWritesFalse) {
     ASSERT_TRUE(reading->isVisible());
     reading->close();
     EXPECT_FALSE(model->showingReadingProgress());
+}
+
+TEST_F(WindowTest, ClosingASheetOrTheAlertGivesTheFocusBackToTheFieldBehind) {
+    build();
+    openFolder();
+    auto* title = mainView()->findChild<QLineEdit*>("titleField");
+    title->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    // Each opens, then closes by the model's word.
+    const std::pair<std::function<void()>, std::function<void()>> sheets[] = {
+        {[&] { model->setShowingReadingProgress(true); }, [&] { model->setShowingReadingProgress(false); }},
+        {[&] { model->setShowingItems(true); }, [&] { model->setShowingItems(false); }},
+        {[&] { model->setErrorMessage(QString("The disk is full.")); }, [&] { model->setErrorMessage(std::nullopt); }},
+    };
+    for (const auto& [open, close] : sheets) {
+        open();
+        ASSERT_TRUE(waitUntil([] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            return sheet != nullptr && QApplication::activeWindow() == sheet;
+        }));
+        close();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == title; }));
+        EXPECT_EQ(QApplication::activeWindow(), window.get());
+    }
 }
 
 TEST_F(WindowTest, ContentCannotBeMadeSmallerThanTheMinimum) {
