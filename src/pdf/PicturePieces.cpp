@@ -13,8 +13,6 @@ namespace orvanta {
 namespace {
 
 constexpr int kMaxPixels = 1600;
-// A picture of more pixels is taken as one that does not decode: decoding it would take half a minute.
-constexpr std::int64_t kMaxSourcePixels = 200'000'000;
 constexpr double kJpegQuality = 0.8;
 
 // The key of a picture with its mask: the path, then every box exactly.
@@ -53,7 +51,7 @@ Pictures::DrawnSize Pictures::drawnSize(double width, double height, double maxW
 }
 
 std::optional<platform::Picture> Pictures::thumbnail(const std::filesystem::path& file, int maxPixels) {
-    return platform::thumbnail(file, maxPixels, kMaxSourcePixels);
+    return platform::thumbnail(file, maxPixels, platform::kMostSourcePixels);
 }
 
 platform::Picture Pictures::masked(const platform::Picture& picture, const std::vector<TextBox>& boxes) {
@@ -236,7 +234,7 @@ void Pictures::plan() {
     std::vector<Making::Job>& jobs = making_->jobs;
     platform::parallelFor(jobs.size(), [&jobs](std::size_t i) {
         if (!jobs[i].document) {
-            jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels, kMaxSourcePixels);
+            jobs[i].planned = platform::thumbnailSize(jobs[i].file, kMaxPixels, platform::kMostSourcePixels);
         }
     });
     for (const Making::Job& job : jobs) {

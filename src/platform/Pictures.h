@@ -33,6 +33,8 @@ private:
 // on white. None when the file cannot be decoded, or when its header gives it more than maxSourcePixels
 // pixels (decoding it would take too long). JPEG, PNG, HEIC and HEIF, WebP, TIFF and GIF load.
 constexpr std::int64_t kAnyPixelCount = std::numeric_limits<std::int64_t>::max();
+// Pictures of more pixels are taken as pictures that do not decode: decoding one takes half a minute.
+constexpr std::int64_t kMostSourcePixels = 200'000'000;
 std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels,
                                  std::int64_t maxSourcePixels = kAnyPixelCount);
 

@@ -55,7 +55,7 @@ QImage Thumbnails::make(const QString& file, int side, qreal radius) {
     }
     const std::filesystem::path path = file.toStdString();
     // Decoded just large enough that the shorter side fills the square.
-    const auto full = platform::thumbnailSize(path, INT_MAX);
+    const auto full = platform::thumbnailSize(path, INT_MAX, platform::kMostSourcePixels);
     if (!full) {
         return {};
     }
@@ -63,7 +63,7 @@ QImage Thumbnails::make(const QString& file, int side, qreal radius) {
     const int longer = std::max(full->width, full->height);
     const double wanted = std::ceil(double(side) * longer / shorter);
     const int bound = int(std::min<double>({wanted, double(longer), 8.0 * side}));
-    const auto picture = platform::thumbnail(path, std::max(bound, 1));
+    const auto picture = platform::thumbnail(path, std::max(bound, 1), platform::kMostSourcePixels);
     if (!picture || picture->width() < 1 || picture->height() < 1) {
         return {};
     }
