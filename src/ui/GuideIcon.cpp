@@ -42,8 +42,11 @@ QIcon GuideIcon::icon() const {
         return AppIcons::icon(topic_.apps);
     case Kind::badge: {
         QIcon drawn;
+        // A selected row keeps the badge's own colour rather than a tint of the selection's.
         for (const qreal ratio : {1.0, 2.0}) {
-            drawn.addPixmap(badge(topic_.symbol, *topic_.color, ratio));
+            const QPixmap picture = badge(topic_.symbol, *topic_.color, ratio);
+            drawn.addPixmap(picture, QIcon::Normal);
+            drawn.addPixmap(picture, QIcon::Selected);
         }
         return drawn;
     }
