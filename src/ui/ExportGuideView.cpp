@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ constexpr int kStepSpacing = 10;
 constexpr int kNumberSide = 22;
 constexpr int kTipMargin = 12;
 constexpr qreal kTipRadius = 10;
+constexpr int kSidebarTop = 6;
 
 const char* const kNote =
     "Menu names can differ slightly between app versions. Keep your original exports; Orvanta only reads them.";
@@ -72,6 +74,18 @@ QLabel* wrapped(const QString& text, const QFont& font, QWidget* parent) {
     return label;
 }
 
+// Sidebar rows: a selected row is highlighted across its icon too.
+class TopicRow : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->showDecorationSelected = true;
+    }
+};
+
 QFrame* line(QFrame::Shape shape, QWidget* parent) {
     auto* divider = new QFrame(parent);
     divider->setFrameShape(shape);
@@ -88,9 +102,19 @@ ExportGuideView::ExportGuideView(std::function<void()> dismiss, QWidget* parent)
     setWindowTitle("Export Guide");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
-    topics_ = new QListWidget(this);
+    // The sidebar column: the topics a little below its top edge, on the window's colour.
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName("guideSidebar");
+    sidebar->setFixedWidth(kSidebarWidth);
+    sidebar->setBackgroundRole(QPalette::Window);
+    sidebar->setAutoFillBackground(true);
+    auto* sidebarColumn = new QVBoxLayout(sidebar);
+    sidebarColumn->setContentsMargins(0, kSidebarTop, 0, 0);
+    topics_ = new QListWidget(sidebar);
     topics_->setObjectName("guideTopics");
     topics_->setFixedWidth(kSidebarWidth);
+    topics_->setItemDelegate(new TopicRow(topics_));
+    sidebarColumn->addWidget(topics_);
     topics_->setFrameShape(QFrame::NoFrame);
     topics_->setIconSize(QSize(GuideIcon::kSide, GuideIcon::kSide));
     topics_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -111,7 +135,7 @@ ExportGuideView::ExportGuideView(std::function<void()> dismiss, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(topics_);
+    body->addWidget(sidebar);
     body->addWidget(line(QFrame::VLine, this));
     body->addWidget(pages_, 1);
 
