@@ -3,6 +3,7 @@
 #include "ui/Look.h"
 #include "ui/Spinner.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -22,8 +23,21 @@ ProminentButton::ProminentButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
     spinner_ = new Spinner(kSpinnerSide, this);
     spinner_->setObjectName("exportSpinner");
-    spinner_->setColour(Qt::white);
+    spinner_->setColour(ink());
     spinner_->hide();
+}
+
+// The title's colour, which the spinner shares: white on the accent, a faded text colour on the grey of
+// a disabled button (it is disabled while it spins, and the spinner must still show).
+QColor ProminentButton::ink() const {
+    return isEnabled() ? QColor(Qt::white) : Look::withOpacity(palette().color(QPalette::Active, QPalette::WindowText), 0.4);
+}
+
+void ProminentButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
+        spinner_->setColour(ink());
+    }
 }
 
 void ProminentButton::setBusy(bool busy) {
@@ -77,8 +91,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     painter.fillPath(shape, fill);
-    const QColor ink = isEnabled() ? QColor(Qt::white) : palette().color(QPalette::Disabled, QPalette::WindowText);
-    painter.setPen(ink);
+    painter.setPen(ink());
     painter.setFont(font());
     QRect title = contentRect();
     if (isBusy()) {

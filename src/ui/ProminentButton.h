@@ -26,11 +26,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The spinner and the title, centred together.
     QRect contentRect() const;
     void placeSpinner();
+    QColor ink() const;
 
     Spinner* spinner_ = nullptr;
 };
