@@ -177,7 +177,7 @@ public:
     // Shows a panel through the presenter; yields the chosen location or none.
     QFuture<std::optional<std::filesystem::path>> present(const Panel& panel);
     // Scans the open folder again, then reads the text of its screenshots. Only the newest request's
-    // result is applied.
+    // scan is applied, and a pass's texts only over the scan it read.
     QFuture<void> rescan();
     // Renders every selected item, splits by settings.maxFileMB, asks where to save, writes atomically
     // and shows the written files.
@@ -262,8 +262,8 @@ private:
 
     void guessOwnerName();
     void recompute();
-    void readScreenshots(SharedScan result, const std::filesystem::path& folder,
-                         std::uint64_t generation, std::int64_t total, std::shared_ptr<QPromise<void>> done);
+    void readScreenshots(SharedScan result, const std::filesystem::path& folder, std::int64_t total,
+                         std::shared_ptr<QPromise<void>> done);
     void schedulePreview();
     void cancelPreview();
     void renderPreview();
@@ -309,7 +309,7 @@ private:
     std::int64_t exportCount_ = 0;
     QStringList gapMonths_;
 
-    // Rescans: each request takes the next generation; only the newest one's results are applied.
+    // Rescans: each request takes the next generation; only the newest one's scan is applied.
     std::uint64_t rescanGeneration_ = 0;
     std::stop_source scanStop_;
     std::stop_source readingStop_;

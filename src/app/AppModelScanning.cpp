@@ -73,9 +73,9 @@ QFuture<void> AppModel::rescan() {
     const DateOrder order = settings_.dateOrder;
     const std::string zone = settings_.timeZoneID;
     const std::uint64_t generation = ++rescanGeneration_;
-    // An older request's results would be dropped: let its work end early.
+    // An older request's scan would be dropped: let it end early. A screenshot pass still runs until
+    // a newer scan replaces the one it reads, so that the texts it finds are not lost meanwhile.
     scanStop_.request_stop();
-    readingStop_.request_stop();
     scanStop_ = std::stop_source();
     QFuture<Scanned> scanning =
         QtConcurrent::run([scan = calls_.scan, folder, order, zone, stop = scanStop_.get_token()]() -> Scanned {
@@ -92,6 +92,8 @@ QFuture<void> AppModel::rescan() {
             done->finish();
             return;
         }
+        // A pass over the scan replaced here can no longer be applied.
+        readingStop_.request_stop();
         setScan(scan.scan, scan.byDate);
         guessOwnerName();
         recompute();
@@ -101,13 +103,13 @@ QFuture<void> AppModel::rescan() {
             done->finish();
             return;
         }
-        readScreenshots(result, folder, generation, total, done);
+        readScreenshots(result, folder, total, done);
     });
     return done->future();
 }
 
-void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::uint64_t generation,
-                               std::int64_t total, std::shared_ptr<QPromise<void>> done) {
+void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::int64_t total,
+                               std::shared_ptr<QPromise<void>> done) {
     setScreenshotsTotal(total);
     setScreenshotsRead(0);
     setIsReadingScreenshots(true);
@@ -137,7 +139,7 @@ void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::u
     auto* watcher = new QFutureWatcher<std::int64_t>(this);
     connect(watcher, &QFutureWatcherBase::resultReadyAt, this,
             [this, watcher](int index) { setScreenshotsRead(watcher->resultAt(index)); });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sheet, read, folder, generation, done] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sheet, read, result, folder, done] {
         watcher->deleteLater();
         sheet->stop();
         sheet->deleteLater();
@@ -146,7 +148,8 @@ void AppModel::readScreenshots(SharedScan result, const fs::path& folder, std::u
             setShowingReadingProgress(false);
             setIsReadingScreenshots(false);
         }
-        if (read->scan && generation == rescanGeneration_ && folder_ == folder) {
+        // Applied only over the scan it read: never over a newer one, nor after the folder closed.
+        if (read->scan && scan_ == result && folder_ == folder) {
             setScan(read->scan, read->byDate);
             recompute();
         }

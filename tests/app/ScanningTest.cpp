@@ -167,6 +167,34 @@ TEST_F(ScanningTest, OnlyTheNewestRescanIsApplied) {
     EXPECT_EQ(model->scan()->sources[0].name, "Month / Day");
 }
 
+TEST_F(ScanningTest, TextsReadWhileARescanRunsAreKeptUntilItsScanArrives) {
+    // The pass is held; so is every scan after the first.
+    holdReading = true;
+    Gate scanGate;
+    CoreCalls calls = readingCalls();
+    auto scan = calls.scan;
+    calls.scan = [&, scan](const fs::path& folder, DateOrder order, const std::string& zone, std::stop_token stop) {
+        if (scans > 0) {
+            scanGate.pass();
+        }
+        return scan(folder, order, zone, stop);
+    };
+    auto model = makeModel(calls);
+    QFuture<void> opened = model->open(scratch.path().toStdString());
+    ASSERT_TRUE(waitUntil([&] { return readingGate.reached(); }));
+    QFuture<void> rescanned = model->rescan();
+    ASSERT_TRUE(waitUntil([&] { return scanGate.reached(); }));
+    readingGate.open();
+    ASSERT_TRUE(wait(opened));
+    // Exportable again, and the screenshots have the texts that mask the hidden words.
+    EXPECT_FALSE(model->isReadingScreenshots());
+    EXPECT_EQ(model->scan()->sources[1].items[0].text, "read text");
+    scanGate.open();
+    ASSERT_TRUE(wait(rescanned));
+    EXPECT_EQ(model->scan()->sources[1].items[0].text, "read text");
+    EXPECT_EQ(scans, 2);
+}
+
 TEST_F(ScanningTest, OwnerNameGuess) {
     const struct {
         const char* owner;
