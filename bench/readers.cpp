@@ -1,8 +1,8 @@
 // The chat readers on generated exports of realistic size, each timed against a baseline in the
 // same run: a 200,000-line WhatsApp chat against matching the message-line pattern on every line; a
 // Telegram export just under 300,000,000 bytes against simdjson's full parse of the same bytes, with
-// the peak memory of the read; 100,000 Messenger messages against simdjson's full parse; 100,000 LINE
-// messages against matching the message pattern on every line.
+// the peak memory of the read; 100,000 Messenger messages against simdjson's full parse, in time and in
+// memory; 100,000 LINE messages against matching the message pattern on every line.
 //
 //   bench_readers [work folder (a new folder under the temporary directory)] [--keep]
 #include "model/Importer.h"
@@ -445,6 +445,26 @@ int main(int argc, char** argv) {
         std::printf("Messenger  100,000 messages (%.1f MB), %zu items\n",
                     static_cast<double>(json.size()) / 1e6, items);
         report("Messenger", reader, baseline, "full parse", 0);
+        // The memory a read takes beyond what the process holds already (the text itself among it).
+        const double megabytes = static_cast<double>(json.size()) / 1e6;
+        const auto growth = [&](const std::function<void()>& work) {
+            const long before = statusKilobytes("VmRSS:");
+            resetPeak();
+            work();
+            return static_cast<double>(statusKilobytes("VmHWM:") - before) * 1024 / 1e6;
+        };
+        const double read = growth([&] { Importer::meta(json, kFileID, *zone); });
+        const double parse = growth([&] {
+            simdjson::dom::parser parser;
+            simdjson::dom::element root;
+            if (parser.parse(json.data(), json.size()).get(root) != simdjson::SUCCESS) {
+                std::fprintf(stderr, "message file does not parse\n");
+            }
+        });
+        std::printf(
+            "Messenger  peak resident growth %.1f MB = %.2f times the file; the full parse alone %.1f MB "
+            "= %.2f times\n",
+            read, read / megabytes, parse, parse / megabytes);
     }
 
     {
