@@ -1,7 +1,11 @@
-// Times a scan of a realistic materials folder (20,000 files, about 5 GB) against sha256sum over the
-// same files on all cores, warm cache, and reports peak memory of each scan.
+// Side by side in one run, each scan in a process of its own with its peak resident memory, warm cache:
+// - a realistic materials folder (20,000 files, 3.4 GB) against hashing the same files with OpenSSL on
+//   all cores (the floor: every byte is hashed once), and against sha256sum;
+// - a folder that is one 1 GB mailbox against the same messages spread over 1,000 small mailboxes;
+// - a folder that is one 1 GB WhatsApp chat (peak memory per message).
 //
-//   bench_scan [folder]     generates the folder when it is missing (default /tmp/scan-bench/Materials)
+//   bench_scan [folder] [--quick]   generates the folder when it is missing (default
+//                                   /tmp/scan-bench/Materials); --quick leaves out the 1 GB folders
 #include "scanning/Scanner.h"
 
 #include "TestMedia.h"
@@ -135,6 +139,70 @@ std::string messengerFile(int part, int messages, int photos, int firstPhoto) {
     }
     json << "],\"title\":\"Anna\",\"thread_path\":\"inbox/anna_1\"}";
     return json.str();
+}
+
+// About `bytes` of messages from `first` on, as the mailbox writer below lays them out.
+std::string mailboxBytes(std::size_t bytes, int& first) {
+    std::ostringstream mbox;
+    while (static_cast<std::size_t>(mbox.tellp()) < bytes) {
+        const int i = first++;
+        mbox << "From sender@example.com Mon Mar  4 10:00:00 2024\n"
+             << "From: =?UTF-8?Q?Ren=C3=A9e?= <renee@example.com>\nTo: ben@example.com\n"
+             << "Subject: Plans " << i << "\nDate: Mon, " << (1 + i % 28) << " Mar 2024 10:" << (10 + i % 50)
+             << ":00 +0100\nContent-Type: text/plain; charset=utf-8\n\n";
+        for (int line = 0; line < 60; ++line) {
+            mbox << "Line " << line << " of a letter about the trip, the flat and the family.\n";
+        }
+        mbox << "\n";
+    }
+    return mbox.str();
+}
+
+// A long chat mixing the timestamp forms that exports write, of about `bytes`.
+void writeLongChat(const fs::path& file, std::size_t bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    std::mt19937 random(20250105);
+    const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+    const char* names[] = {"Rosa Vidal", "Bo", "Ann-Marie Okafor", "Zoë", "Łukasz"};
+    const char* words[] = {"hello", "there", "how",  "are",   "you",    "doing", "today", "see",  "at",
+                           "the",   "station", "six", "ok",   "love",   "it",    "great", "thanks", "call",
+                           "me",    "when",  "home", "tomorrow", "café", "naïve", "😀",    "good", "night"};
+    std::size_t written = 0;
+    std::string line;
+    char stamp[64];
+    while (written < bytes) {
+        const int day = 1 + pick(28), month = 1 + pick(12), year = 2015 + pick(10);
+        const int hour = pick(24), minute = pick(60), second = pick(60);
+        switch (pick(4)) {
+        case 0:
+            std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%04d, %02d:%02d:%02d] ", day, month, year, hour,
+                          minute, second);
+            break;
+        case 1:
+            std::snprintf(stamp, sizeof stamp, "%d/%d/%02d, %d:%02d %s - ", day, month, year % 100,
+                          hour % 12 == 0 ? 12 : hour % 12, minute, hour < 12 ? "AM" : "PM");
+            break;
+        case 2:
+            std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d, %02d:%02d - ", day, month, year % 100, hour,
+                          minute);
+            break;
+        default:
+            std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d, %02d:%02d - ", day, month, year, hour, minute);
+        }
+        line = stamp;
+        line += names[pick(5)];
+        line += ": ";
+        for (int k = 1 + pick(14); k > 0; --k) {
+            line += words[pick(27)];
+            line += k > 1 ? " " : "\n";
+        }
+        if (pick(7) == 0) {
+            line += "and a second line\n";
+        }
+        out << line;
+        written += line.size();
+    }
 }
 
 std::string mailbox(int messages) {
@@ -308,6 +376,33 @@ int scanOnce(const fs::path& folder) {
 
 } // namespace
 
+std::string load() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return "load " + one;
+}
+
+// A scan child's output line starts with its counts.
+std::string counts(const ChildRun& run) {
+    return run.output.substr(0, run.output.find(" in "));
+}
+
+void generateMail(const fs::path& one, const fs::path& many) {
+    std::cout << "generating " << one.parent_path() << " ..." << std::endl;
+    fs::create_directories(one.parent_path());
+    fs::create_directories(many);
+    std::ofstream whole(one, std::ios::binary);
+    int first = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string box = mailboxBytes(1'000'000, first);
+        whole << box;
+        char name[32];
+        std::snprintf(name, sizeof name, "box-%04d.mbox", i);
+        std::ofstream(many / name, std::ios::binary) << box;
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan") {
         return scanOnce(argv[2]);
@@ -315,7 +410,15 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hash") {
         return hashAll(argv[2]);
     }
-    const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/scan-bench/Materials");
+    bool quick = false;
+    fs::path folder = "/tmp/scan-bench/Materials";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--quick") {
+            quick = true;
+        } else {
+            folder = argv[i];
+        }
+    }
     if (!fs::exists(folder)) {
         generate(folder);
     }
@@ -328,22 +431,71 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("folder: %zu files, %.2f GB\n", count, static_cast<double>(bytes) / 1e9);
-    const std::string cores = std::to_string(std::thread::hardware_concurrency());
-    const std::string hashAll = "find '" + folder.string() + "' -type f -print0 | xargs -0 -P " + cores +
-                                " -n 64 sha256sum > /dev/null";
-    // Warm the page cache, then time the reference and two scans (the second finds everything in place).
-    runChild({"sh", "-c", hashAll});
-    const ChildRun reference = runChild({"sh", "-c", hashAll});
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    // Archives and frames of earlier runs are removed so that the first scan does all the work.
+    const std::string cores = std::to_string(std::thread::hardware_concurrency());
+    const std::string sha256sum = "find '" + folder.string() + "' -type f -print0 | xargs -0 -P " + cores +
+                                  " -n 64 sha256sum > /dev/null";
+    // Warm the page cache; then rounds of the floor, the scan and sha256sum, one after the other. The
+    // first scan finds no preview frames of earlier runs, the later ones find them in place.
+    runChild({self, "--hash", folder.string()});
     std::error_code ignored;
     fs::remove_all(orvanta::platform::temporaryFolder() / "frames", ignored);
-    const ChildRun first = runChild({self, "--scan", folder.string()});
-    const ChildRun second = runChild({self, "--scan", folder.string()});
-    std::printf("sha256sum on %s cores: %.2f s\n", cores.c_str(), reference.seconds);
-    std::printf("first scan:  %.2f s (%.2f x the reference), peak memory %.0f MB: %s", first.seconds,
-                first.seconds / reference.seconds, first.maxResidentKB / 1024.0, first.output.c_str());
-    std::printf("second scan: %.2f s (%.2f x the reference), peak memory %.0f MB: %s", second.seconds,
-                second.seconds / reference.seconds, second.maxResidentKB / 1024.0, second.output.c_str());
+    double bestRatio = 1e9;
+    long peakKB = 0;
+    for (int round = 1; round <= 3; ++round) {
+        const ChildRun floor = runChild({self, "--hash", folder.string()});
+        const std::string before = load();
+        const ChildRun scan = runChild({self, "--scan", folder.string()});
+        const ChildRun reference = runChild({"sh", "-c", sha256sum});
+        const double ratio = scan.seconds / floor.seconds;
+        bestRatio = std::min(bestRatio, ratio);
+        peakKB = std::max(peakKB, scan.maxResidentKB);
+        std::printf("round %d (%s): OpenSSL on all cores %.2f s, scan %.2f s = %.2f x the floor (target at "
+                    "most 1.2), peak memory %.0f MB (target at most 350); sha256sum on %s cores %.2f s; %s\n",
+                    round, before.c_str(), floor.seconds, scan.seconds, ratio, scan.maxResidentKB / 1024.0,
+                    cores.c_str(), reference.seconds, counts(scan).c_str());
+    }
+    std::printf("folder: best %.2f x the floor, peak memory at most %.0f MB\n", bestRatio, peakKB / 1024.0);
+    if (quick) {
+        return 0;
+    }
+
+    // One 1 GB mailbox against the same messages in 1,000 mailboxes of 1 MB.
+    const fs::path one = folder.parent_path() / "Mail-one" / "all.mbox";
+    const fs::path many = folder.parent_path() / "Mail-many";
+    if (!fs::exists(one) || !fs::exists(many)) {
+        generateMail(one, many);
+    }
+    runChild({self, "--hash", one.parent_path().string()});
+    runChild({self, "--hash", many.string()});
+    double bestMail = 1e9;
+    for (int round = 1; round <= 2; ++round) {
+        const std::string before = load();
+        const ChildRun spread = runChild({self, "--scan", many.string()});
+        const ChildRun whole = runChild({self, "--scan", one.parent_path().string()});
+        bestMail = std::min(bestMail, whole.seconds / spread.seconds);
+        std::printf("round %d (%s): one 1 GB mailbox %.2f s (peak %.0f MB), 1,000 mailboxes of 1 MB %.2f s "
+                    "(peak %.0f MB): %.2f x (target at most 1.5); %s\n",
+                    round, before.c_str(), whole.seconds, whole.maxResidentKB / 1024.0, spread.seconds,
+                    spread.maxResidentKB / 1024.0, whole.seconds / spread.seconds, counts(whole).c_str());
+    }
+    std::printf("mailbox: best %.2f x\n", bestMail);
+
+    // One 1 GB WhatsApp chat.
+    const fs::path chat = folder.parent_path() / "Chat-1GB" / "WhatsApp Chat with Rosa.txt";
+    if (!fs::exists(chat)) {
+        std::cout << "generating " << chat << " ..." << std::endl;
+        writeLongChat(chat, 1'000'000'000);
+    }
+    runChild({self, "--hash", chat.parent_path().string()});
+    const std::string before = load();
+    const ChildRun read = runChild({self, "--scan", chat.parent_path().string()});
+    std::size_t items = 0;
+    std::sscanf(read.output.c_str(), "%*u sources, %zu items", &items);
+    std::printf("WhatsApp chat of %.2f GB (%s): scan %.2f s, peak memory %.2f GB (target at most 2.5), %.0f "
+                "bytes per message with the file's own bytes; %s\n",
+                static_cast<double>(fs::file_size(chat)) / 1e9, before.c_str(), read.seconds,
+                read.maxResidentKB * 1024.0 / 1e9, items ? read.maxResidentKB * 1024.0 / items : 0.0,
+                counts(read).c_str());
     return 0;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model/Boxed.h"
+#include "model/BoxedList.h"
+#include "model/OptionalNumber.h"
 #include "model/SharedText.h"
 
 #include <cstdint>
@@ -99,8 +101,8 @@ struct Evidence {
     Boxed<std::filesystem::path> imageURL;
     Boxed<std::string> attachmentName;
     Boxed<std::string> attachmentID;
-    std::vector<TextBox> textBoxes;
-    std::optional<double> duration;
+    BoxedList<TextBox> textBoxes;
+    OptionalNumber duration;
     SharedText heading;
 
     // fileID ":" position

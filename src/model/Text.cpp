@@ -1,10 +1,13 @@
 #include "model/Text.h"
 
+#include "platform/Jobs.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -25,7 +28,9 @@ std::string_view withoutByteOrderMark(std::string_view text) {
     return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
 }
 
-bool isValidUtf8(std::string_view bytes) {
+namespace {
+
+bool isValidUtf8Run(std::string_view bytes) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto length = static_cast<std::int64_t>(bytes.size());
     std::int64_t i = 0;
@@ -53,6 +58,33 @@ bool isValidUtf8(std::string_view bytes) {
         i += offset;
     }
     return true;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    // A long text in stretches on all workers, each cut before a byte that begins a character, so that
+    // no sequence is cut in two.
+    constexpr std::size_t kStretch = std::size_t{8} << 20;
+    if (bytes.size() < 2 * kStretch) {
+        return isValidUtf8Run(bytes);
+    }
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t at = kStretch; at < bytes.size(); at += kStretch) {
+        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80 &&
+               at - bounds.back() < kStretch + 4) {
+            ++at;
+        }
+        bounds.push_back(at);
+    }
+    bounds.push_back(bytes.size());
+    std::atomic<bool> valid = true;
+    platform::parallelFor(bounds.size() - 1, [&](std::size_t k) {
+        if (valid && !isValidUtf8Run(bytes.substr(bounds[k], bounds[k + 1] - bounds[k]))) {
+            valid = false;
+        }
+    });
+    return valid;
 }
 
 std::string repairUtf8(std::string_view bytes) {

@@ -3,6 +3,8 @@
 #include "model/Dates.h"
 #include "model/Regex.h"
 #include "platform/Jobs.h"
+#include "platform/MappedFile.h"
+#include "platform/Pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,7 +124,8 @@ namespace {
 
 // What one stretch of a chat gives: lines numbered from 1 within it.
 struct PieceReading {
-    std::vector<Evidence> items;
+    // In pages of their own, so that each stretch's memory goes back to the system once it is joined.
+    std::vector<Evidence, platform::PageAllocator<Evidence>> items;
     std::vector<std::string> notes;
     std::size_t lines = 0;
     const char* error = nullptr; // the first failure, on line `errorLine`
@@ -258,7 +261,12 @@ ImportResult detail::whatsappInStretches(std::string_view text, std::string_view
     bounds.push_back(text.size());
     std::vector<PieceReading> pieces(bounds.size() - 1);
     platform::parallelFor(pieces.size(), [&](std::size_t k) {
-        pieces[k] = readPiece(text.substr(bounds[k], bounds[k + 1] - bounds[k]), file, order);
+        const std::string_view stretch = text.substr(bounds[k], bounds[k + 1] - bounds[k]);
+        pieces[k] = readPiece(stretch, file, order);
+        if (pieces.size() > 1) {
+            // Every message holds its own text: the stretch's pages of a mapped file may go.
+            platform::forgetPages(stretch);
+        }
     });
     ImportResult result;
     std::size_t total = 0;
@@ -274,10 +282,6 @@ ImportResult detail::whatsappInStretches(std::string_view text, std::string_view
         throw EvidenceError("No WhatsApp messages found.");
     }
     result.notes = std::move(pieces.front().notes);
-    if (pieces.size() == 1) {
-        result.items = std::move(pieces.front().items);
-        return result;
-    }
     // Joined in order, each stretch let go of once moved, so that the items are held about once.
     result.items.reserve(total);
     lines = 0;
@@ -287,7 +291,7 @@ ImportResult detail::whatsappInStretches(std::string_view text, std::string_view
             result.items.push_back(std::move(item));
         }
         lines += piece.lines;
-        std::vector<Evidence>().swap(piece.items);
+        decltype(piece.items)().swap(piece.items);
     }
     return result;
 }

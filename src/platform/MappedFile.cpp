@@ -104,6 +104,26 @@ void unguard(int i) {
 
 } // namespace
 
+void forgetPages(std::string_view part) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(part.data());
+    const std::uintptr_t end = begin + part.size();
+    // Only whole pages inside the part: the bytes around it may still be read.
+    const std::uintptr_t first = (begin + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = end & ~(pageSize - 1);
+    if (part.empty() || last <= first) {
+        return;
+    }
+    for (const Guarded& slot : guarded) {
+        const std::uintptr_t from = slot.begin.load(std::memory_order_acquire);
+        if (from != 0 && from <= begin && end <= slot.end.load(std::memory_order_acquire)) {
+            // A private read-only mapping: its pages come back from the file (or as the zeros that
+            // stand for a truncated part) when touched again.
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+            return;
+        }
+    }
+}
+
 std::optional<FileStamp> stampOf(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

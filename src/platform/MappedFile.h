@@ -63,6 +63,10 @@ private:
     std::string owned_; // small or unmappable files
 };
 
+// Lets the memory pages that hold `part` of a mapped file go (they are read from the file again when
+// touched): for a reader that is done with a stretch of a large file. Nothing for bytes of anything else.
+void forgetPages(std::string_view part);
+
 // Opens a regular file for reading without updating its access time where permitted, never waiting
 // on a FIFO or a device. -1 on failure and for anything that is no regular file.
 int openForReading(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 
 #include "model/Importer.h"
 #include "platform/Jobs.h"
+#include "platform/MappedFile.h"
 
 #include <algorithm>
 
@@ -47,6 +48,9 @@ std::vector<Evidence> emailItems(std::string_view text, const FileRecord& file, 
             }
         }
         out.messages = messages.count();
+        if (!cuts.empty()) {
+            platform::forgetPages(text.substr(begin, end - begin));
+        }
     });
     if (stretches.size() == 1) {
         return std::move(stretches.front().items);

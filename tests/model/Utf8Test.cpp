@@ -21,3 +21,17 @@ TEST(Utf8, ValidityAndRepair) {
         EXPECT_EQ(repairUtf8(bytes), repaired) << bytes;
     }
 }
+
+TEST(Utf8, LongTextsAreCheckedInStretchesWithoutCuttingACharacter) {
+    // Two- and four-byte characters across every place where a long text is cut.
+    std::string text;
+    while (text.size() < (std::size_t{40} << 20)) {
+        text += "é€😀a";
+    }
+    EXPECT_TRUE(isValidUtf8(text));
+    for (const std::size_t at : {std::size_t{8} << 20, (std::size_t{24} << 20) + 1, text.size() - 2}) {
+        std::string broken = text;
+        broken[at] = '\xC3'; // a lead byte among continuation bytes
+        EXPECT_FALSE(isValidUtf8(broken)) << at;
+    }
+}
