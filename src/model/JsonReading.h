@@ -2,16 +2,21 @@
 // built, texts are kept as places in the input, and errors are those of a full parse.
 #pragma once
 
+#include "platform/MappedFile.h"
+
 #include <simdjson.h>
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvanta::json {
 
 namespace od = simdjson::ondemand;
+
+static_assert(platform::kReadableBeyond >= simdjson::SIMDJSON_PADDING);
 
 // As deep as simdjson's own parser lets a document nest.
 constexpr int kMaxDepth = 1024;
@@ -50,7 +55,7 @@ struct TextRef {
 // document that is not JSON anywhere fails as it would in a full parse.
 class Reader {
 public:
-    explicit Reader(const simdjson::padded_string& input) : base_(input.data()), size_(input.size()) {}
+    explicit Reader(std::string_view input) : base_(input.data()), size_(input.size()) {}
 
     std::string collected;
 
@@ -168,18 +173,23 @@ template <typename Field> bool readRoot(Reader& reader, od::document& document, 
     return true;
 }
 
-// Reads a whole document with a DocumentReader made over a padded copy of it (its read(document)
-// gives the result, its collected() the texts put together); the copy, the parser and its index are
-// gone when this returns.
+// Reads a whole document with a DocumentReader made over it (its read(document) gives the result, its
+// collected() the texts put together). A mapped file is read where it lies, as zero bytes follow it;
+// other bytes through a padded copy. The copy, the parser and its index are gone when this returns.
 template <typename DocumentReader> auto readDocument(std::string_view data, std::string& collected) {
-    // Refused before the copy is made.
+    // Refused before a copy is made.
     if (data.size() > simdjson::SIMDJSON_MAXSIZE_BYTES) {
         fail(simdjson::CAPACITY);
     }
-    const simdjson::padded_string input(data);
+    std::optional<simdjson::padded_string> copy;
+    if (platform::readableBeyond(data) < simdjson::SIMDJSON_PADDING) {
+        copy.emplace(data);
+        data = *copy;
+    }
     od::parser parser;
-    od::document document = take(parser.iterate(input));
-    DocumentReader reader(input);
+    od::document document =
+        take(parser.iterate(simdjson::padded_string_view(data, data.size() + simdjson::SIMDJSON_PADDING)));
+    DocumentReader reader(data);
     auto found = reader.read(document);
     collected = reader.collected();
     return found;

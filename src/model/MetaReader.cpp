@@ -43,7 +43,7 @@ struct Found {
 
 class MessageFileReader {
 public:
-    explicit MessageFileReader(const simdjson::padded_string& input) : reader_(input) {}
+    explicit MessageFileReader(std::string_view input) : reader_(input) {}
 
     Found read(od::document& document) {
         bool messagesSeen = false;

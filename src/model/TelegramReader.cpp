@@ -123,7 +123,7 @@ struct Found {
 
 class ExportReader {
 public:
-    explicit ExportReader(const simdjson::padded_string& input) : reader_(input) {}
+    explicit ExportReader(std::string_view input) : reader_(input) {}
 
     Found read(od::document& document) {
         bool nameSeen = false;

@@ -32,6 +32,7 @@ struct Guarded {
     std::atomic<bool> used{false};
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
+    std::atomic<std::uintptr_t> readableEnd{0}; // the zero pages after the file's, to the reservation's end
     std::atomic<bool> damaged{false};
 };
 constexpr int kGuarded = 4096;
@@ -68,7 +69,7 @@ void onBusError(int signal, siginfo_t* info, void* context) {
 }
 
 // The place of a new mapping among the guarded ones; -1 when there is none.
-int guard(const void* data, std::size_t size) {
+int guard(const void* data, std::size_t size, std::size_t reserved) {
     static std::once_flag installed;
     static bool active = false;
     std::call_once(installed, [] {
@@ -89,6 +90,7 @@ int guard(const void* data, std::size_t size) {
         if (guarded[i].used.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
             guarded[i].damaged.store(false, std::memory_order_relaxed);
             guarded[i].end.store(end, std::memory_order_release);
+            guarded[i].readableEnd.store(begin + reserved, std::memory_order_release);
             guarded[i].begin.store(begin, std::memory_order_release);
             return i;
         }
@@ -99,6 +101,7 @@ int guard(const void* data, std::size_t size) {
 void unguard(int i) {
     guarded[i].begin.store(0, std::memory_order_release);
     guarded[i].end.store(0, std::memory_order_release);
+    guarded[i].readableEnd.store(0, std::memory_order_release);
     guarded[i].used.store(false, std::memory_order_release);
 }
 
@@ -122,6 +125,19 @@ void forgetPages(std::string_view part) {
             return;
         }
     }
+}
+
+std::size_t readableBeyond(std::string_view bytes) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t end = begin + bytes.size();
+    for (const Guarded& slot : guarded) {
+        const std::uintptr_t from = slot.begin.load(std::memory_order_acquire);
+        if (from != 0 && from <= begin && begin < slot.end.load(std::memory_order_acquire)) {
+            const std::uintptr_t readable = slot.readableEnd.load(std::memory_order_acquire);
+            return end <= readable ? readable - end : 0;
+        }
+    }
+    return 0;
 }
 
 std::optional<FileStamp> stampOf(int fd) {
@@ -174,16 +190,26 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
     MappedFile file;
     file.stamp_ = *stamp;
     const auto size = static_cast<std::size_t>(stamp->size);
-    if (size > 0) {
-        void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (size > 0 && size < SIZE_MAX / 2) {
+        // Zero pages reserved first, the file mapped over their start: at least kReadableBeyond zero
+        // bytes follow its last byte (the rest of its last page, then the reservation's).
+        const std::size_t reserved = size + kReadableBeyond;
+        void* region = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* address = region == MAP_FAILED
+                            ? MAP_FAILED
+                            : ::mmap(region, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+        if (address == MAP_FAILED && region != MAP_FAILED) {
+            ::munmap(region, reserved);
+        }
         if (address != MAP_FAILED) {
-            file.guard_ = guard(address, size);
+            file.guard_ = guard(address, size, reserved);
             if (file.guard_ < 0) {
                 // Unguarded, a truncation could end the process: read the file instead.
-                ::munmap(address, size);
+                ::munmap(address, reserved);
             } else {
                 file.data_ = static_cast<const char*>(address);
                 file.size_ = size;
+                file.reserved_ = reserved;
                 file.mapped_ = true;
                 file.fd_ = fd;
                 ::madvise(address, size, MADV_SEQUENTIAL);
@@ -230,6 +256,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
         release();
         mapped_ = std::exchange(other.mapped_, false);
         size_ = std::exchange(other.size_, 0);
+        reserved_ = std::exchange(other.reserved_, 0);
         fd_ = std::exchange(other.fd_, -1);
         guard_ = std::exchange(other.guard_, -1);
         stamp_ = other.stamp_;
@@ -251,7 +278,7 @@ void MappedFile::release() {
         // No longer guarded before the pages go, so that no later mapping at this address is taken
         // for this one.
         unguard(guard_);
-        ::munmap(const_cast<char*>(data_), size_);
+        ::munmap(const_cast<char*>(data_), reserved_);
     }
     if (fd_ >= 0) {
         ::close(fd_);
@@ -259,6 +286,7 @@ void MappedFile::release() {
     mapped_ = false;
     data_ = nullptr;
     size_ = 0;
+    reserved_ = 0;
     fd_ = -1;
     guard_ = -1;
 }

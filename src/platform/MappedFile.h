@@ -25,6 +25,10 @@ struct FileStamp {
 // anything else.
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
+// Zero bytes that can be read after the last byte of a mapped file, for parsers that read ahead in
+// blocks (simdjson wants 64).
+constexpr std::size_t kReadableBeyond = 64;
+
 class MappedFile {
 public:
     // None when the file cannot be opened or read, or is no regular file (a FIFO, a device, a
@@ -55,6 +59,7 @@ private:
 
     const char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t reserved_ = 0; // of a mapping: its bytes and the zero bytes after them
     bool mapped_ = false;
     int fd_ = -1;    // of a mapped file, to look at it again
     int guard_ = -1; // the mapping's place among the guarded ones
@@ -66,6 +71,10 @@ private:
 // Lets the memory pages that hold `part` of a mapped file go (they are read from the file again when
 // touched): for a reader that is done with a stretch of a large file. Nothing for bytes of anything else.
 void forgetPages(std::string_view part);
+
+// How many bytes after `bytes` can be read: at least kReadableBeyond when they are (the end of) a mapped
+// file's bytes, 0 for anything else.
+std::size_t readableBeyond(std::string_view bytes);
 
 // Opens a regular file for reading without updating its access time where permitted, never waiting
 // on a FIFO or a device. -1 on failure and for anything that is no regular file.

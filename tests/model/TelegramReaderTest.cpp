@@ -1,4 +1,5 @@
 #include "model/Importer.h"
+#include "platform/MappedFile.h"
 
 #include "TestSupport.h"
 
@@ -182,6 +183,22 @@ TEST(Telegram, ByteOrderMarkAtTheStart) {
     EXPECT_EQ(Importer::telegram(marked, "f"), Importer::telegram(chat, "f"));
     // Only at the start.
     EXPECT_EQ(telegramError(" \xEF\xBB\xBF" + chat).substr(0, 6), "json: ");
+}
+
+TEST(Telegram, ReadWhereAMappedFileLiesWhateverItsSize) {
+    const test::ScratchFolder scratch("orvanta-telegram-mapped");
+    const std::string chat = R"({"name":"Rosa","type": "personal_chat","messages":[)" +
+                             message("2025-01-05T09:00:00", R"("from":"Rosa","text":"caf\u00e9 \"x\"")") +
+                             "," + message("2025-01-05T09:01:00", R"("from":"Tom","text":"plain")") + "]}";
+    // Ending a page exactly, and a few bytes before one, with the closing brace last.
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{8192 - 3}}) {
+        std::string bytes = chat;
+        bytes.insert(bytes.size() - 1, size - chat.size(), ' ');
+        const auto file = platform::MappedFile::open(scratch.write("result.json", bytes));
+        ASSERT_TRUE(file && file->size() == size);
+        EXPECT_EQ(Importer::telegram(file->bytes(), "f"), Importer::telegram(bytes, "f")) << size;
+        EXPECT_EQ(telegramError(file->bytes().substr(0, size - 1)).substr(0, 6), "json: ") << size;
+    }
 }
 
 TEST(Telegram, DeepNestingIsReadWithinTheDepthLimitOnASmallStack) {

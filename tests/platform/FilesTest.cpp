@@ -110,3 +110,20 @@ TEST(MappedFile, AFileTruncatedOrRewrittenWhileMappedReadsOnAndTellsItChanged) {
     EXPECT_EQ(stampOf(kept), keptFile->stamp());
     EXPECT_NE(stampOf(rewritten), rewrittenFile->stamp());
 }
+
+TEST(MappedFile, ZeroBytesFollowAMappedFileWhereverItsLastPageEnds) {
+    const orvanta::test::ScratchFolder scratch("orvanta-beyond");
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (const std::size_t size : {std::size_t{1}, page - 10, page, 3 * page - kReadableBeyond, 3 * page}) {
+        const auto file = MappedFile::open(scratch.write("f" + std::to_string(size), std::string(size, 'x')));
+        ASSERT_TRUE(file) << size;
+        const std::string_view bytes = file->bytes();
+        ASSERT_GE(readableBeyond(bytes), kReadableBeyond) << size;
+        EXPECT_GE(readableBeyond(bytes.substr(size / 2)), kReadableBeyond) << size;
+        EXPECT_EQ(std::string_view(bytes.data() + size, kReadableBeyond), std::string(kReadableBeyond, '\0')) << size;
+        // A part that stops before the end has the rest of the file after it.
+        EXPECT_EQ(readableBeyond(bytes.substr(0, size - 1)), readableBeyond(bytes) + 1) << size;
+    }
+    const std::string memory(100, 'x');
+    EXPECT_EQ(readableBeyond(memory), 0u);
+}
