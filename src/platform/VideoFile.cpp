@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -27,7 +28,12 @@ namespace {
 
 void startFFmpeg() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        // No single block above 256 MiB (an 8K frame takes 130): a header that claims millions of
+        // entries is refused at once instead of taking gigabytes before the file is found short.
+        av_max_alloc(std::size_t{256} << 20);
+    });
 }
 
 // The containers a phone or camera writes movies in.

@@ -7,6 +7,7 @@
 #include <vips/vips8>
 
 #include <fstream>
+#include <sys/resource.h>
 
 using namespace orvanta;
 using platform::VideoCreationDate;
@@ -84,6 +85,18 @@ TEST(VideoFile, RefusesWhatIsNoMovie) {
     EXPECT_FALSE(VideoFile::open(folder / "empty.mp4"));
     EXPECT_FALSE(VideoFile::open(folder / "clip.mp4"));
     EXPECT_FALSE(VideoFile::open(folder / "missing.mov"));
+}
+
+TEST(VideoFile, AHeaderClaimingMillionsOfEntriesTakesNoGigabytes) {
+    // A movie whose metadata keys claim 167 million entries in a file of 1,778 bytes.
+    const auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss; // KiB
+    };
+    const long before = peak();
+    VideoFile::open(std::filesystem::path(ORVANTA_TEST_DATA) / "million-keys.mov");
+    EXPECT_LT(peak() - before, 256 * 1024);
 }
 
 TEST(VideoFile, FrameAtATimeTurnedAndFitted) {
