@@ -141,19 +141,23 @@ std::string messengerFile(int part, int messages, int photos, int firstPhoto) {
     return json.str();
 }
 
-// About `bytes` of messages from `first` on, as the mailbox writer below lays them out.
+// Message number i of the generated mailboxes.
+void writeMessage(std::ostream& mbox, int i) {
+    mbox << "From sender@example.com Mon Mar  4 10:00:00 2024\n"
+         << "From: =?UTF-8?Q?Ren=C3=A9e?= <renee@example.com>\nTo: ben@example.com\n"
+         << "Subject: Plans " << i << "\nDate: Mon, " << (1 + i % 28) << " Mar 2024 10:" << (10 + i % 50)
+         << ":00 +0100\nContent-Type: text/plain; charset=utf-8\n\n";
+    for (int line = 0; line < 60; ++line) {
+        mbox << "Line " << line << " of a letter about the trip, the flat and the family.\n";
+    }
+    mbox << "\n";
+}
+
+// About `bytes` of messages from `first` on.
 std::string mailboxBytes(std::size_t bytes, int& first) {
     std::ostringstream mbox;
     while (static_cast<std::size_t>(mbox.tellp()) < bytes) {
-        const int i = first++;
-        mbox << "From sender@example.com Mon Mar  4 10:00:00 2024\n"
-             << "From: =?UTF-8?Q?Ren=C3=A9e?= <renee@example.com>\nTo: ben@example.com\n"
-             << "Subject: Plans " << i << "\nDate: Mon, " << (1 + i % 28) << " Mar 2024 10:" << (10 + i % 50)
-             << ":00 +0100\nContent-Type: text/plain; charset=utf-8\n\n";
-        for (int line = 0; line < 60; ++line) {
-            mbox << "Line " << line << " of a letter about the trip, the flat and the family.\n";
-        }
-        mbox << "\n";
+        writeMessage(mbox, first++);
     }
     return mbox.str();
 }
@@ -208,14 +212,7 @@ void writeLongChat(const fs::path& file, std::size_t bytes) {
 std::string mailbox(int messages) {
     std::ostringstream mbox;
     for (int i = 0; i < messages; ++i) {
-        mbox << "From sender@example.com Mon Mar  4 10:00:00 2024\n"
-             << "From: =?UTF-8?Q?Ren=C3=A9e?= <renee@example.com>\nTo: ben@example.com\n"
-             << "Subject: Plans " << i << "\nDate: Mon, " << (1 + i % 28) << " Mar 2024 10:" << (10 + i % 50)
-             << ":00 +0100\nContent-Type: text/plain; charset=utf-8\n\n";
-        for (int line = 0; line < 60; ++line) {
-            mbox << "Line " << line << " of a letter about the trip, the flat and the family.\n";
-        }
-        mbox << "\n";
+        writeMessage(mbox, i);
     }
     return mbox.str();
 }

@@ -16,10 +16,13 @@ namespace orvanta::platform {
 
 namespace {
 
-// The arena lives until the process ends: jobs still queued at exit only hold their own state.
-tbb::task_arena& workers() {
+// The arenas live until the process ends: jobs still queued at exit only hold their own state. Both
+// draw on the one set of worker threads; jobs that a thread is waiting for go first.
+tbb::task_arena& workers(bool awaited) {
     static auto* arena = new tbb::task_arena(static_cast<int>(workerCount()), 0);
-    return *arena;
+    static auto* awaitedArena =
+        new tbb::task_arena(static_cast<int>(workerCount()), 0, tbb::task_arena::priority::high);
+    return awaited ? *awaitedArena : *arena;
 }
 
 } // namespace
@@ -102,7 +105,8 @@ struct Board {
 
 } // namespace
 
-Jobs::Jobs(std::size_t count, std::function<void(std::size_t)> work) : state_(std::make_shared<State>()) {
+Jobs::Jobs(std::size_t count, std::function<void(std::size_t)> work, Order order)
+    : state_(std::make_shared<State>()) {
     state_->work = std::move(work);
     state_->steps.assign(count, State::Step::waiting);
     state_->errors.resize(count);
@@ -115,7 +119,7 @@ Jobs::Jobs(std::size_t count, std::function<void(std::size_t)> work) : state_(st
     // One task per job, queued in order; a task whose job another thread has taken, or whose jobs are
     // gone, does nothing.
     for (std::size_t i = 0; i < count; ++i) {
-        workers().enqueue([number = number_, i] {
+        workers(order == Order::awaited).enqueue([number = number_, i] {
             if (const std::shared_ptr<State> state = Board::shared().find(number)) {
                 std::unique_lock lock(state->mutex);
                 if (state->claim(lock, i)) {
@@ -198,7 +202,7 @@ void Jobs::cancel() {
 }
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
-    Jobs jobs(count, work);
+    Jobs jobs(count, work, Jobs::Order::awaited);
     std::exception_ptr first;
     for (std::size_t i = 0; i < count; ++i) {
         try {

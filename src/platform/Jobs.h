@@ -19,8 +19,12 @@ std::size_t workerCount();
 // several passes at once take turns on the workers.
 class Jobs {
 public:
+    // Jobs that a thread waits for as soon as they are made (the pieces of a larger job) go before those
+    // made ahead of need.
+    enum class Order { ahead, awaited };
+
     // work(i) does job i; what it throws is kept for finish.
-    Jobs(std::size_t count, std::function<void(std::size_t)> work);
+    Jobs(std::size_t count, std::function<void(std::size_t)> work, Order order = Order::ahead);
     // Begins no further job and waits for those that are running.
     ~Jobs();
     Jobs(const Jobs&) = delete;
@@ -46,8 +50,8 @@ private:
     std::uint64_t number_ = 0;
 };
 
-// Runs work(i) for every i below count on the shared workers and this thread; returns once all are done
-// and rethrows the first exception (by index) that one threw.
+// Runs work(i) for every i below count on the shared workers and this thread, before jobs made ahead;
+// returns once all are done and rethrows the first exception (by index) that one threw.
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work);
 
 } // namespace orvanta::platform

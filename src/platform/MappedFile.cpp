@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -190,7 +191,7 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
     MappedFile file;
     file.stamp_ = *stamp;
     const auto size = static_cast<std::size_t>(stamp->size);
-    if (size > 0 && size < SIZE_MAX / 2) {
+    if (size >= kMappedFrom && size < SIZE_MAX / 2) {
         // Zero pages reserved first, the file mapped over their start: at least kReadableBeyond zero
         // bytes follow its last byte (the rest of its last page, then the reservation's).
         const std::size_t reserved = size + kReadableBeyond;
@@ -217,10 +218,14 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
             }
         }
     }
-    // Files that cannot be mapped (or report size 0, like some virtual files) are read.
-    char buffer[1 << 16];
+    // Small files, and files that cannot be mapped (or report size 0, like some virtual files), are read.
+    std::size_t filled = 0;
+    file.owned_.resize(std::min<std::size_t>(size, kMappedFrom));
     while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (filled == file.owned_.size()) {
+            file.owned_.resize(filled + (std::size_t{1} << 16));
+        }
+        const ssize_t got = ::read(fd, file.owned_.data() + filled, file.owned_.size() - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -231,8 +236,9 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
         if (got == 0) {
             break;
         }
-        file.owned_.append(buffer, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
+    file.owned_.resize(filled);
     file.data_ = file.owned_.data();
     file.size_ = file.owned_.size();
     file.torn_ = stampOf(fd) != file.stamp_;

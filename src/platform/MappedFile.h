@@ -1,4 +1,5 @@
-// A whole file, memory-mapped read-only (or read into memory where mapping is not possible).
+// A whole file, memory-mapped read-only when it is large (else, or where mapping is not possible, read
+// into memory).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,11 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 // Zero bytes that can be read after the last byte of a mapped file, for parsers that read ahead in
 // blocks (simdjson wants 64).
 constexpr std::size_t kReadableBeyond = 64;
+
+// Files from this size on are mapped; smaller ones are read. Mapping and unmapping take a lock of the
+// whole process that many threads opening small files at once queue for, and each unmapping interrupts
+// the other cores.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
 class MappedFile {
 public:

@@ -1,6 +1,7 @@
 // Linking the files that chat messages name as their attachments.
 #include "scanning/Attachments.h"
 
+#include "platform/Jobs.h"
 #include "scanning/FileTypes.h"
 
 #include <algorithm>
@@ -23,12 +24,27 @@ bool fileExists(const std::filesystem::path& path) {
 
 void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, ConsumedSet& consumed,
             const RecordFunction& record, std::vector<FileRecord>& records) {
-    for (Evidence& item : items) {
-        if (!item.attachmentName) {
-            continue;
+    // The names are looked up on all workers (each a few file system calls), then taken in order.
+    std::vector<std::size_t> named;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].attachmentName) {
+            named.push_back(i);
         }
-        const auto candidate = resolve(*item.attachmentName);
-        if (!candidate || !fileExists(*candidate)) {
+    }
+    constexpr std::size_t kBatch = 64;
+    std::vector<std::optional<std::filesystem::path>> found(named.size());
+    platform::parallelFor((named.size() + kBatch - 1) / kBatch, [&](std::size_t batch) {
+        for (std::size_t k = batch * kBatch; k < std::min(named.size(), (batch + 1) * kBatch); ++k) {
+            auto candidate = resolve(*items[named[k]].attachmentName);
+            if (candidate && fileExists(*candidate)) {
+                found[k] = std::move(candidate);
+            }
+        }
+    });
+    for (std::size_t k = 0; k < named.size(); ++k) {
+        Evidence& item = items[named[k]];
+        const std::optional<std::filesystem::path>& candidate = found[k];
+        if (!candidate) {
             continue;
         }
         // Whatever its type: a chat's video or document is neither an item nor a skipped file.

@@ -25,9 +25,11 @@
 
 #include <unicode/timezone.h>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace orvanta::Scanner {
@@ -239,6 +241,10 @@ struct Prefetched {
     std::optional<platform::FileDigest> digest;
     std::optional<ImageInfo> image;
     std::optional<VideoInfo> video;
+    // A PDF's reading: queued for the document lane, taken by a thread, or done (pdf, printedDate and
+    // category hold what it gave). Guarded by the lane's lock.
+    enum class DocumentStep : unsigned char { none, queued, taken, done };
+    DocumentStep documentStep = DocumentStep::none;
     std::optional<DocumentInfo> pdf;
     std::optional<Date> printedDate; // of a PDF's first page
     std::string category;            // of a PDF
@@ -376,11 +382,7 @@ private:
             } else if (out.digest && isVideo(extension)) {
                 out.video = videoInfo(file, out.digest->sha256);
             } else if (out.digest && extension == "pdf") {
-                out.pdf = documentInfo(file);
-                if (out.pdf) {
-                    out.printedDate = firstDate(out.pdf->firstPageText);
-                    out.category = category(out.pdf->firstPageText, file.filename().string());
-                }
+                queueDocument(file, out);
             } else if (out.digest && extension != "zip") {
                 if (auto mapped = platform::MappedFile::open(file);
                     mapped && mapped->stamp() == out.digest->stamp) {
@@ -395,6 +397,62 @@ private:
         } catch (const std::exception&) {
             // The sequential pass reads the file itself.
         }
+    }
+
+    static void readDocument(const fs::path& file, Prefetched& out) {
+        out.pdf = documentInfo(file);
+        if (out.pdf) {
+            out.printedDate = firstDate(out.pdf->firstPageText);
+            out.category = category(out.pdf->firstPageText, file.filename().string());
+        }
+    }
+
+    // The PDF library takes one lock for every call, so documents are read by two workers at the most:
+    // while one is in the library, the other looks for dates in the text it got. A worker queues its
+    // document; one that finds fewer readers reads the queue empty, so that no other worker waits for
+    // the lock while there are files to fingerprint.
+    void queueDocument(const fs::path& file, Prefetched& out) {
+        constexpr int kReaders = 2;
+        std::unique_lock lock(lane_.lock);
+        out.documentStep = Prefetched::DocumentStep::queued;
+        lane_.queue.emplace_back(file, &out);
+        if (lane_.readers >= kReaders) {
+            return;
+        }
+        ++lane_.readers;
+        while (!lane_.queue.empty() && !stop_.stop_requested()) {
+            auto [next, ahead] = std::move(lane_.queue.front());
+            lane_.queue.pop_front();
+            if (ahead->documentStep != Prefetched::DocumentStep::queued) {
+                continue; // taken by the sequential pass
+            }
+            ahead->documentStep = Prefetched::DocumentStep::taken;
+            lock.unlock();
+            try {
+                readDocument(next, *ahead);
+            } catch (const std::exception&) {
+                ahead->pdf.reset();
+            }
+            lock.lock();
+            ahead->documentStep = Prefetched::DocumentStep::done;
+            lane_.done.notify_all();
+        }
+        --lane_.readers;
+    }
+
+    // The document's reading from the lane: taken here when it is still queued, waited for when a worker
+    // reads it.
+    void documentOf(const fs::path& file, Prefetched& ahead) {
+        std::unique_lock lock(lane_.lock);
+        if (ahead.documentStep == Prefetched::DocumentStep::queued) {
+            ahead.documentStep = Prefetched::DocumentStep::taken;
+            lock.unlock();
+            readDocument(file, ahead);
+            lock.lock();
+            ahead.documentStep = Prefetched::DocumentStep::done;
+            return;
+        }
+        lane_.done.wait(lock, [&] { return ahead.documentStep != Prefetched::DocumentStep::taken; });
     }
 
     // Returns once the file's read-ahead, if it has one, is complete; it runs here when no worker has
@@ -699,7 +757,12 @@ private:
     }
 
     void document(const fs::path& file, const RecordedFile& recorded) {
-        const Prefetched* ahead = prefetchedFor(file, recorded);
+        Prefetched* found = prefetchedFor(file, recorded);
+        if (found) {
+            documentOf(file, *found);
+        }
+        const Prefetched* ahead =
+            found && found->documentStep == Prefetched::DocumentStep::done ? found : nullptr;
         const std::optional<DocumentInfo> pdf = ahead ? ahead->pdf : documentInfo(file);
         if (changedSince(file, recorded)) {
             return;
@@ -757,6 +820,12 @@ private:
     // file's group and place in it.
     std::deque<AheadGroup> ahead_;
     std::unordered_map<std::string, std::pair<AheadGroup*, std::size_t>> aheadIndex_;
+    struct DocumentLane {
+        std::mutex lock;
+        std::condition_variable done;
+        std::deque<std::pair<fs::path, Prefetched*>> queue;
+        int readers = 0;
+    } lane_;
 };
 
 } // namespace

@@ -190,8 +190,8 @@ TEST(Telegram, ReadWhereAMappedFileLiesWhateverItsSize) {
     const std::string chat = R"({"name":"Rosa","type": "personal_chat","messages":[)" +
                              message("2025-01-05T09:00:00", R"("from":"Rosa","text":"caf\u00e9 \"x\"")") +
                              "," + message("2025-01-05T09:01:00", R"("from":"Tom","text":"plain")") + "]}";
-    // Ending a page exactly, and a few bytes before one, with the closing brace last.
-    for (const std::size_t size : {std::size_t{4096}, std::size_t{8192 - 3}}) {
+    // Large enough to be mapped, ending a page exactly and a few bytes before one, the closing brace last.
+    for (const std::size_t size : {platform::kMappedFrom + 4096, platform::kMappedFrom + 8192 - 3}) {
         std::string bytes = chat;
         bytes.insert(bytes.size() - 1, size - chat.size(), ' ');
         const auto file = platform::MappedFile::open(scratch.write("result.json", bytes));

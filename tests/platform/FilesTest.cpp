@@ -78,7 +78,8 @@ TEST(ConfinedFolder, RemovesAFolderWithoutFollowingTheLinksInIt) {
 
 TEST(MappedFile, AFileTruncatedOrRewrittenWhileMappedReadsOnAndTellsItChanged) {
     const orvanta::test::ScratchFolder scratch("orvanta-changed");
-    const std::string bytes(5 * 4096 + 100, 'x');
+    // Large enough to be mapped.
+    const std::string bytes(kMappedFrom + 5 * 4096 + 100, 'x');
     const auto kept = scratch.write("kept.bin", bytes);
     const auto truncated = scratch.write("truncated.bin", bytes);
     const auto rewritten = scratch.write("rewritten.bin", bytes);
@@ -114,7 +115,8 @@ TEST(MappedFile, AFileTruncatedOrRewrittenWhileMappedReadsOnAndTellsItChanged) {
 TEST(MappedFile, ZeroBytesFollowAMappedFileWhereverItsLastPageEnds) {
     const orvanta::test::ScratchFolder scratch("orvanta-beyond");
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    for (const std::size_t size : {std::size_t{1}, page - 10, page, 3 * page - kReadableBeyond, 3 * page}) {
+    for (const std::size_t size : {kMappedFrom, kMappedFrom + 1, kMappedFrom + page - 10,
+                                   kMappedFrom + 3 * page - kReadableBeyond, kMappedFrom + 3 * page}) {
         const auto file = MappedFile::open(scratch.write("f" + std::to_string(size), std::string(size, 'x')));
         ASSERT_TRUE(file) << size;
         const std::string_view bytes = file->bytes();
@@ -126,4 +128,9 @@ TEST(MappedFile, ZeroBytesFollowAMappedFileWhereverItsLastPageEnds) {
     }
     const std::string memory(100, 'x');
     EXPECT_EQ(readableBeyond(memory), 0u);
+    // A small file is read: nothing is known to follow it.
+    const auto small = MappedFile::open(scratch.write("small", std::string(page, 'x')));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->bytes(), std::string(page, 'x'));
+    EXPECT_EQ(readableBeyond(small->bytes()), 0u);
 }
