@@ -359,15 +359,21 @@ int hashAll(const fs::path& folder) {
 
 int scanOnce(const fs::path& folder) {
     const auto start = std::chrono::steady_clock::now();
-    const ScanResult result = Scanner::scan(folder, DateOrder::automatic, "Europe/Berlin", false);
+    auto result = std::make_unique<ScanResult>(Scanner::scan(folder, DateOrder::automatic, "Europe/Berlin", false));
+    const auto scanned = std::chrono::steady_clock::now();
     std::size_t items = 0;
     std::size_t files = 0;
-    for (const Source& source : result.sources) {
+    for (const Source& source : result->sources) {
         items += source.items.size();
         files += source.files.size();
     }
-    std::printf("%zu sources, %zu items, %zu files, %zu skipped in %.2f s\n", result.sources.size(), items,
-                files, result.skipped.size(), seconds(std::chrono::steady_clock::now() - start));
+    const std::size_t sources = result->sources.size();
+    const std::size_t skipped = result->skipped.size();
+    const auto counted = std::chrono::steady_clock::now();
+    result.reset();
+    std::printf("%zu sources, %zu items, %zu files, %zu skipped in %.2f s (the result let go of in %.3f s)\n",
+                sources, items, files, skipped, seconds(scanned - start),
+                seconds(std::chrono::steady_clock::now() - counted));
     return 0;
 }
 

@@ -3,9 +3,43 @@
 #include "model/Text.h"
 #include "platform/Sha256.h"
 
+#include <string_view>
+
 namespace orvanta::Scanner {
 
+namespace {
+
+// An absolute path without empty, "." or ".." components and without a trailing separator, which
+// standardizing leaves as it is.
+bool isStandard(const std::string& text) {
+    if (text.empty() || text[0] != '/') {
+        return false;
+    }
+    if (text.size() == 1) {
+        return true;
+    }
+    std::size_t start = 1;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string_view part(text.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 std::filesystem::path standardized(const std::filesystem::path& path) {
+    // The listing's paths are standard already: the common case takes no parsing.
+    if (isStandard(path.native())) {
+        return path;
+    }
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     if (error) {

@@ -245,6 +245,7 @@ struct Prefetched {
     // category hold what it gave). Guarded by the lane's lock.
     enum class DocumentStep : unsigned char { none, queued, taken, done };
     DocumentStep documentStep = DocumentStep::none;
+    std::optional<platform::FileStamp> documentStamp; // of the file that pdf was read from
     std::optional<DocumentInfo> pdf;
     std::optional<Date> printedDate; // of a PDF's first page
     std::string category;            // of a PDF
@@ -261,6 +262,8 @@ public:
         for (AheadGroup& group : ahead_) {
             group.jobs.reset();
         }
+        // Then no more documents are queued.
+        lane_.jobs.clear();
     }
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
@@ -365,6 +368,13 @@ private:
         }
         AheadGroup& group = ahead_.back();
         group.results.resize(group.files.size());
+        // Documents go to their lane as they are listed: the library's lock makes them the longest
+        // chain of the scan.
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            if (group.files[i].second == "pdf") {
+                queueDocument(group.files[i].first, group.results[i]);
+            }
+        }
         group.jobs = std::make_unique<platform::Jobs>(
             group.files.size(), [this, &group](std::size_t i) { readAheadJob(group, i); });
     }
@@ -381,8 +391,8 @@ private:
                 out.image = imageInfo(file);
             } else if (out.digest && isVideo(extension)) {
                 out.video = videoInfo(file, out.digest->sha256);
-            } else if (out.digest && extension == "pdf") {
-                queueDocument(file, out);
+            } else if (extension == "pdf") {
+                // Read in the document lane.
             } else if (out.digest && extension != "zip") {
                 if (auto mapped = platform::MappedFile::open(file);
                     mapped && mapped->stamp() == out.digest->stamp) {
@@ -400,7 +410,12 @@ private:
     }
 
     static void readDocument(const fs::path& file, Prefetched& out) {
+        // Of use only when read from the state of the file that is fingerprinted.
+        out.documentStamp = platform::stampOf(file);
         out.pdf = documentInfo(file);
+        if (platform::stampOf(file) != out.documentStamp) {
+            out.documentStamp.reset();
+        }
         if (out.pdf) {
             out.printedDate = firstDate(out.pdf->firstPageText);
             out.category = category(out.pdf->firstPageText, file.filename().string());
@@ -408,18 +423,24 @@ private:
     }
 
     // The PDF library takes one lock for every call, so documents are read by two workers at the most:
-    // while one is in the library, the other looks for dates in the text it got. A worker queues its
-    // document; one that finds fewer readers reads the queue empty, so that no other worker waits for
-    // the lock while there are files to fingerprint.
+    // while one is in the library, the other looks for dates in the text it got. Documents are queued
+    // as they are listed; readers take the queue in jobs of their own (a thread waiting for a file's
+    // read-ahead never waits for the documents of others), so that no worker waits for the lock while
+    // there are files to fingerprint.
     void queueDocument(const fs::path& file, Prefetched& out) {
         constexpr int kReaders = 2;
-        std::unique_lock lock(lane_.lock);
+        const std::lock_guard lock(lane_.lock);
         out.documentStep = Prefetched::DocumentStep::queued;
         lane_.queue.emplace_back(file, &out);
-        if (lane_.readers >= kReaders) {
-            return;
+        if (lane_.readers < kReaders) {
+            ++lane_.readers;
+            lane_.jobs.push_back(std::make_unique<platform::Jobs>(
+                1, [this](std::size_t) { readDocuments(); }, platform::Jobs::Order::awaited));
         }
-        ++lane_.readers;
+    }
+
+    void readDocuments() {
+        std::unique_lock lock(lane_.lock);
         while (!lane_.queue.empty() && !stop_.stop_requested()) {
             auto [next, ahead] = std::move(lane_.queue.front());
             lane_.queue.pop_front();
@@ -761,8 +782,10 @@ private:
         if (found) {
             documentOf(file, *found);
         }
-        const Prefetched* ahead =
-            found && found->documentStep == Prefetched::DocumentStep::done ? found : nullptr;
+        const Prefetched* ahead = found && found->documentStep == Prefetched::DocumentStep::done &&
+                                          found->documentStamp == recorded.stamp
+                                      ? found
+                                      : nullptr;
         const std::optional<DocumentInfo> pdf = ahead ? ahead->pdf : documentInfo(file);
         if (changedSince(file, recorded)) {
             return;
@@ -825,6 +848,7 @@ private:
         std::condition_variable done;
         std::deque<std::pair<fs::path, Prefetched*>> queue;
         int readers = 0;
+        std::vector<std::unique_ptr<platform::Jobs>> jobs;
     } lane_;
 };
 
