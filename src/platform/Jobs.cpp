@@ -1,5 +1,6 @@
 #include "platform/Jobs.h"
 
+#include <malloc.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 
@@ -19,7 +20,14 @@ namespace {
 // The arenas live until the process ends: jobs still queued at exit only hold their own state. Both
 // draw on the one set of worker threads; jobs that a thread is waiting for go first.
 tbb::task_arena& workers(bool awaited) {
-    static auto* arena = new tbb::task_arena(static_cast<int>(workerCount()), 0);
+    static auto* arena = [] {
+        // Blocks of up to 4 MiB come from the threads' own heaps rather than a mapping each, and heaps
+        // give back memory in steps of 64 MiB: mapping, unmapping and changing mappings take the
+        // process's one lock on them, which many workers allocating at once queue for.
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return new tbb::task_arena(static_cast<int>(workerCount()), 0);
+    }();
     static auto* awaitedArena =
         new tbb::task_arena(static_cast<int>(workerCount()), 0, tbb::task_arena::priority::high);
     return awaited ? *awaitedArena : *arena;

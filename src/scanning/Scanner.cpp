@@ -386,6 +386,9 @@ private:
         const auto& [file, extension] = group.files[i];
         Prefetched& out = group.results[i];
         try {
+            if (readWhileHashing(file, extension, out)) {
+                return;
+            }
             out.digest = platform::sha256File(file);
             if (out.digest && isImage(extension)) {
                 out.image = imageInfo(file);
@@ -406,6 +409,58 @@ private:
             out.probed = out.digest && platform::stampOf(file) == out.digest->stamp;
         } catch (const std::exception&) {
             // The sequential pass reads the file itself.
+        }
+    }
+
+    // A large text file is read while another worker takes its fingerprint, which the items get once
+    // both are done. False for other files.
+    bool readWhileHashing(const fs::path& file, const std::string& extension, Prefetched& out) {
+        constexpr std::int64_t kLarge = std::int64_t{64} << 20;
+        const auto stamp = platform::stampOf(file);
+        if ((extension != "txt" && extension != "mbox" && extension != "eml") || !stamp || stamp->size < kLarge) {
+            return false;
+        }
+        std::optional<platform::FileDigest> digest;
+        platform::Jobs hashing(
+            1, [&](std::size_t) { digest = platform::sha256File(file); }, platform::Jobs::Order::awaited);
+        // Stands in for the fingerprint until it is known; no fingerprint looks like it.
+        const std::string standIn(64, '?');
+        std::optional<Reading> reading;
+        std::optional<platform::FileStamp> readStamp;
+        if (auto mapped = platform::MappedFile::open(file)) {
+            reading = read(extension, mapped->bytes(), standIn);
+            readStamp = mapped->stamp();
+            if (mapped->changed()) {
+                reading.reset();
+            }
+        }
+        hashing.finish(0);
+        out.digest = std::move(digest);
+        if (reading && out.digest && out.digest->stamp == readStamp) {
+            withFileID(*reading, out.digest->sha256);
+            out.reading = std::move(reading);
+        }
+        out.probed = out.digest && platform::stampOf(file) == out.digest->stamp;
+        return true;
+    }
+
+    // Every item of a text file's reading gets the file's fingerprint.
+    static void withFileID(Reading& reading, const std::string& fingerprint) {
+        std::vector<Evidence>* lists[] = {&reading.items,
+                                          reading.whatsapp.result ? &reading.whatsapp.result->items : nullptr};
+        for (std::vector<Evidence>* items : lists) {
+            if (items == nullptr) {
+                continue;
+            }
+            // In pieces with a copy of the text each, so that the workers share no counter.
+            constexpr std::size_t kPiece = std::size_t{1} << 20;
+            platform::parallelFor((items->size() + kPiece - 1) / kPiece, [&](std::size_t piece) {
+                const SharedText fileID(fingerprint);
+                const std::size_t end = std::min(items->size(), (piece + 1) * kPiece);
+                for (std::size_t i = piece * kPiece; i < end; ++i) {
+                    (*items)[i].fileID = fileID;
+                }
+            });
         }
     }
 

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ZipBuilder.h"
 #include "platform/Sha256.h"
+#include "scanning/EmailItems.h"
 #include "scanning/VideoInfo.h"
 
 #include <cairo-pdf.h>
@@ -117,6 +118,30 @@ TEST_F(ScanTest, EmptyAndMissingFolders) {
     const ScanResult missing = Scanner::scan(materials / "nothing", DateOrder::automatic, "UTC", false);
     EXPECT_TRUE(missing.sources.empty());
     EXPECT_TRUE(missing.skipped.empty());
+}
+
+TEST_F(ScanTest, ALargeMailboxIsReadWhileItsFingerprintIsTaken) {
+    // Large enough to be read on one worker while another takes its fingerprint.
+    std::string mbox;
+    int messages = 0;
+    const std::string body(1000, 'x');
+    while (mbox.size() < (std::size_t{65} << 20)) {
+        mbox += "From a@example.com Mon Mar  4 10:00:00 2024\nFrom: Ana <a@example.com>\nSubject: Letter " +
+                std::to_string(messages) + "\nDate: Mon, 4 Mar 2024 10:00:00 +0100\n\n" + body + " " +
+                std::to_string(messages) + "\n\n";
+        ++messages;
+    }
+    const fs::path file = write("Mail/all.mbox", mbox);
+    const ScanResult result = Scanner::scan(materials, DateOrder::automatic, "UTC", false);
+    ASSERT_EQ(result.sources.size(), 1u);
+    const auto digest = platform::sha256File(file);
+    ASSERT_TRUE(digest);
+    const Source& mail = result.sources.front();
+    ASSERT_EQ(mail.files.size(), 1u);
+    EXPECT_EQ(mail.files.front().sha256, digest->sha256);
+    ASSERT_EQ(mail.items.size(), static_cast<std::size_t>(messages));
+    // As the same bytes read with the fingerprint known.
+    EXPECT_EQ(mail.items, Scanner::emailItems(mbox, FileRecord{{}, digest->sha256, 0}));
 }
 
 TEST_F(ScanTest, StoppedScanThrowsStopped) {
