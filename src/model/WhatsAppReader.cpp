@@ -253,7 +253,11 @@ ImportResult detail::whatsappInStretches(std::string_view text, std::string_view
     // message spans two; lines are then numbered on from the stretches before.
     std::vector<std::size_t> bounds{0};
     if (text.size() >= 2 * stretchBytes) {
-        const std::size_t count = std::min(text.size() / stretchBytes, 4 * (platform::workerCount() + 1));
+        // Enough stretches to keep every worker busy, and none above 4 MiB: a stretch's pages of a mapped
+        // file stay in memory while it is read.
+        const std::size_t count =
+            std::min(text.size() / stretchBytes,
+                     std::max(4 * (platform::workerCount() + 1), text.size() / (std::size_t{4} << 20)));
         for (const std::size_t at : messageLineStarts(text, count)) {
             bounds.push_back(at);
         }
