@@ -93,11 +93,13 @@ struct TextBox {
 struct Evidence {
     ItemKind kind = ItemKind::message;
     bool dateIsEstimated = false;
+    // A line or message number of its file (no file holds 4 billion of them), in the space the two
+    // fields above leave before the date.
+    std::uint32_t position = 0;
     Date date = 0;
     SharedText sender;
     std::string text;
     SharedText fileID;
-    std::int64_t position = 0;
     Boxed<std::filesystem::path> imageURL;
     Boxed<std::string> attachmentName;
     Boxed<std::string> attachmentID;
