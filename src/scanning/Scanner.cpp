@@ -416,8 +416,10 @@ private:
     // both are done. False for other files.
     bool readWhileHashing(const fs::path& file, const std::string& extension, Prefetched& out) {
         constexpr std::int64_t kLarge = std::int64_t{64} << 20;
-        const auto stamp = platform::stampOf(file);
-        if ((extension != "txt" && extension != "mbox" && extension != "eml") || !stamp || stamp->size < kLarge) {
+        if (extension != "txt" && extension != "mbox" && extension != "eml") {
+            return false;
+        }
+        if (const auto stamp = platform::stampOf(file); !stamp || stamp->size < kLarge) {
             return false;
         }
         std::optional<platform::FileDigest> digest;
