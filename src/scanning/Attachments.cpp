@@ -5,6 +5,7 @@
 #include "scanning/FileTypes.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace orvanta::Scanner {
 
@@ -41,6 +42,14 @@ void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, Con
             }
         }
     });
+    // The records listed so far, to list each once (thousands of attachments share a source).
+    const auto keyOf = [](const FileRecord& record) {
+        return record.path + '\n' + record.sha256 + '\n' + std::to_string(record.bytes);
+    };
+    std::unordered_set<std::string> listed;
+    for (const FileRecord& record : records) {
+        listed.insert(keyOf(record));
+    }
     for (std::size_t k = 0; k < named.size(); ++k) {
         Evidence& item = items[named[k]];
         const std::optional<std::filesystem::path>& candidate = found[k];
@@ -56,7 +65,7 @@ void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, Con
         if (!recorded) {
             continue;
         }
-        if (std::find(records.begin(), records.end(), recorded->record) == records.end()) {
+        if (listed.insert(keyOf(recorded->record)).second) {
             records.push_back(recorded->record);
         }
         item.imageURL = *candidate;

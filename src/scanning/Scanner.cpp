@@ -351,18 +351,25 @@ private:
         if (!isRecorded(extension)) {
             return;
         }
+        // A chat file is read in a group of its own, before the files made ahead of need: the
+        // sequential pass takes the chats first.
+        if (now) {
+            startAhead();
+        }
         if (ahead_.empty() || ahead_.back().jobs) {
             ahead_.emplace_back();
         }
         AheadGroup& group = ahead_.back();
         aheadIndex_.emplace(standardized(file).string(), std::pair{&group, group.files.size()});
         group.files.emplace_back(file, extension);
-        if (now || group.files.size() >= 32) {
+        if (now) {
+            startAhead(platform::Jobs::Order::awaited);
+        } else if (group.files.size() >= 32) {
             startAhead();
         }
     }
 
-    void startAhead() {
+    void startAhead(platform::Jobs::Order order = platform::Jobs::Order::ahead) {
         if (ahead_.empty() || ahead_.back().jobs) {
             return;
         }
@@ -376,7 +383,7 @@ private:
             }
         }
         group.jobs = std::make_unique<platform::Jobs>(
-            group.files.size(), [this, &group](std::size_t i) { readAheadJob(group, i); });
+            group.files.size(), [this, &group](std::size_t i) { readAheadJob(group, i); }, order);
     }
 
     void readAheadJob(AheadGroup& group, std::size_t i) {
