@@ -57,7 +57,7 @@ void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, Con
             continue;
         }
         // Whatever its type: a chat's video or document is neither an item nor a skipped file.
-        consumed.insert(standardized(*candidate).string());
+        consumed.insert(standardKey(*candidate));
         if (!imageTypes().contains(extensionOf(*candidate))) {
             continue;
         }

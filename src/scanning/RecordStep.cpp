@@ -53,13 +53,17 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     return normal;
 }
 
+std::string standardKey(const std::filesystem::path& path) {
+    return isStandard(path.native()) ? path.native() : standardized(path).string();
+}
+
 std::string textOf(const std::filesystem::path& path) {
     return repairUtf8(path.string());
 }
 
 std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file) {
     const std::string prefix = standardized(folder).string() + "/";
-    const std::string full = standardized(file).string();
+    const std::string full = standardKey(file);
     if (full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0) {
         return repairUtf8(std::string_view(full).substr(prefix.size()));
     }

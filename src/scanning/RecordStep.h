@@ -32,6 +32,8 @@ using RecordFunction = std::function<std::optional<RecordedFile>(const std::file
 
 // The standardized absolute form of a path: absolute, with "." and ".." removed.
 std::filesystem::path standardized(const std::filesystem::path& path);
+// standardized(path).string(), without copying the path when it is standard already.
+std::string standardKey(const std::filesystem::path& path);
 
 // A name or path as text: bytes that are not UTF-8 become U+FFFD (the file is still found by its
 // real bytes, its path).

@@ -326,8 +326,8 @@ public:
     }
 
 private:
-    bool isConsumed(const fs::path& file) const { return consumed_.count(standardized(file).string()) > 0; }
-    void consume(const fs::path& file) { consumed_.insert(standardized(file).string()); }
+    bool isConsumed(const fs::path& file) const { return consumed_.count(standardKey(file)) > 0; }
+    void consume(const fs::path& file) { consumed_.insert(standardKey(file)); }
 
     std::optional<RecordedFile> record(const fs::path& file) { return recorder_.record(file); }
 
@@ -360,7 +360,7 @@ private:
             ahead_.emplace_back();
         }
         AheadGroup& group = ahead_.back();
-        aheadIndex_.emplace(standardized(file).string(), std::pair{&group, group.files.size()});
+        aheadIndex_.emplace(standardKey(file), std::pair{&group, group.files.size()});
         group.files.emplace_back(file, extension);
         if (now) {
             startAhead(platform::Jobs::Order::awaited);
@@ -543,7 +543,7 @@ private:
     // Returns once the file's read-ahead, if it has one, is complete; it runs here when no worker has
     // begun it.
     void waitFor(const fs::path& file) {
-        if (auto found = aheadIndex_.find(standardized(file).string()); found != aheadIndex_.end()) {
+        if (auto found = aheadIndex_.find(standardKey(file)); found != aheadIndex_.end()) {
             const auto& [group, index] = found->second;
             if (group->jobs) {
                 group->jobs->finish(index);
@@ -570,7 +570,7 @@ private:
 
     // The read-ahead of a file, once it is complete; none otherwise.
     Prefetched* prefetchedFor(const fs::path& file) {
-        auto found = aheadIndex_.find(standardized(file).string());
+        auto found = aheadIndex_.find(standardKey(file));
         if (found == aheadIndex_.end()) {
             return nullptr;
         }
@@ -585,7 +585,8 @@ private:
     void quilleryPass(const std::vector<fs::path>& listing) {
         for (const fs::path& file : listing) {
             stopIfRequested(stop_);
-            if (file.filename() != "messages.csv") {
+            // The listing's names are whole paths: no need to take them apart.
+            if (!file.native().ends_with("/messages.csv")) {
                 continue;
             }
             const fs::path exportFolder = file.parent_path();
