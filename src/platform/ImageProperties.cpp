@@ -1,6 +1,7 @@
 #include "platform/ImageProperties.h"
 
 #include "platform/MappedFile.h"
+#include "platform/PngChunks.h"
 #include "platform/Vips.h"
 
 #include <exiv2/exiv2.hpp>
@@ -144,6 +145,9 @@ struct VipsHeader {
 // libvips reads the header only; sequential access also keeps the load out of its operation cache,
 // which must not outlive the bytes.
 std::optional<VipsHeader> readWithVips(std::string_view bytes) {
+    if (!pngChunksFit(bytes)) {
+        return std::nullopt;
+    }
     try {
         startVips();
         vips::VImage image = vips::VImage::new_from_buffer(

@@ -1,5 +1,6 @@
 #include "platform/Pictures.h"
 
+#include "platform/PngChunks.h"
 #include "platform/Vips.h"
 
 #include <vips/vips8>
@@ -80,6 +81,9 @@ bool tooLarge(const vips::VImage& image, std::int64_t maxPixels) {
 std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixels,
                                  std::int64_t maxSourcePixels) {
     try {
+        if (!pngChunksFit(file)) {
+            return std::nullopt;
+        }
         if (maxSourcePixels != kAnyPixelCount && tooLarge(header(file), maxSourcePixels)) {
             return std::nullopt;
         }
@@ -97,6 +101,9 @@ std::optional<Picture> thumbnail(const std::filesystem::path& file, int maxPixel
 std::optional<PixelSize> thumbnailSize(const std::filesystem::path& file, int maxPixels,
                                        std::int64_t maxSourcePixels) {
     try {
+        if (!pngChunksFit(file)) {
+            return std::nullopt;
+        }
         // Only the header: building the thumbnail's own pipeline costs milliseconds, and one that turns
         // the picture upright decodes it at once.
         const vips::VImage image = header(file);

@@ -1,6 +1,7 @@
 #include "platform/TextRecognition.h"
 
 #include "platform/MappedFile.h"
+#include "platform/PngChunks.h"
 #include "platform/Vips.h"
 
 #include <tesseract/baseapi.h>
@@ -64,7 +65,7 @@ std::optional<GreyPicture> loadGrey(const std::filesystem::path& path) {
     // Read through a mapping of our own: never waiting on a FIFO, and no cache by file name that
     // would hand back the old pixels of a file that was replaced since.
     const auto file = MappedFile::open(path);
-    if (!file || file->size() == 0) {
+    if (!file || file->size() == 0 || !pngChunksFit(file->bytes())) {
         return std::nullopt;
     }
     try {

@@ -1,10 +1,13 @@
 #include "platform/ImageProperties.h"
+#include "platform/Pictures.h"
+#include "platform/PngChunks.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/resource.h>
 #include <sstream>
 
 using namespace orvanta;
@@ -68,4 +71,33 @@ TEST(ImageProperties, NothingForWhatNoReaderOpens) {
     EXPECT_FALSE(readImageProperties(folder / "truncated.jpg"));
     EXPECT_FALSE(readImageProperties(folder / "missing.jpg"));
     EXPECT_FALSE(readImageProperties(folder.path()));
+}
+
+TEST(ImageProperties, APngWhoseChunkClaimsGigabytesIsNoPicture) {
+    // 186 bytes whose second chunk claims 1.7 GB: the PNG library set that aside before reading it.
+    const std::filesystem::path hostile = std::filesystem::path(ORVANTA_TEST_DATA) / "chunk-claims-gigabytes.png";
+    const std::string read = test::readFile(hostile);
+    const std::string_view bytes = read;
+    EXPECT_FALSE(platform::pngChunksFit(bytes));
+    const auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss; // KiB
+    };
+    const long before = peak();
+    EXPECT_FALSE(readImageProperties(bytes));
+    EXPECT_FALSE(platform::thumbnailSize(hostile, 1600));
+    EXPECT_FALSE(platform::thumbnail(hostile, 1600));
+    EXPECT_LT(peak() - before, 256 * 1024);
+
+    // A whole PNG fits, and so does one cut short in its last chunk.
+    const test::ScratchFolder folder("orvanta-png-chunks");
+    const auto file = folder / "picture.png";
+    test::writeImage(file, 40, 20);
+    const std::string written = test::readFile(file);
+    const std::string_view whole = written;
+    EXPECT_TRUE(platform::pngChunksFit(whole));
+    EXPECT_TRUE(platform::pngChunksFit(file));
+    EXPECT_TRUE(platform::pngChunksFit(whole.substr(0, whole.size() - 20)));
+    EXPECT_TRUE(platform::pngChunksFit(std::string_view("not a picture")));
 }
