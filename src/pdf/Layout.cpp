@@ -263,13 +263,7 @@ Layout::Line Layout::ellipsized(const std::vector<Span>& spans, double size, dou
         return text;
     };
     // The most characters that fit with the ellipsis.
-    std::size_t low = 0;
-    std::size_t high = total;
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
-    }
-    return lines(cut(low), size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
+    return longestFitting(total, cut, size, wrapWidth, colour, bold, italic);
 }
 
 Layout::Line Layout::shortened(std::string_view before, std::string_view outside, std::string_view after,
@@ -294,13 +288,18 @@ Layout::Line Layout::shortened(std::string_view before, std::string_view outside
         middle.append(withoutLeadingSpaces(outside.substr(boundaries[count - kept / 2])));
         return line(middle);
     };
+    return longestFitting(count, cut, size, wrapWidth, colour, bold, italic);
+}
+
+Layout::Line Layout::longestFitting(std::size_t most, const std::function<std::string(std::size_t)>& text,
+                                    double size, double width, Colour colour, bool bold, bool italic) {
     std::size_t low = 0;
-    std::size_t high = count;
+    std::size_t high = most;
     while (high - low > 1) {
         const std::size_t middle = low + (high - low) / 2;
-        (fitsOneLine(cut(middle), size, wrapWidth, bold, italic) ? low : high) = middle;
+        (fitsOneLine(text(middle), size, width, bold, italic) ? low : high) = middle;
     }
-    return lines(cut(low), size, wrapWidth, colour, bold, italic, Direction::leftToRight).front();
+    return lines(text(low), size, width, colour, bold, italic, Direction::leftToRight).front();
 }
 
 std::vector<Piece> Layout::paragraph(std::string_view text, double size, Colour colour, bool bold,

@@ -9,6 +9,7 @@
 #include "platform/Canvas.h"
 #include "platform/Typesetter.h"
 
+#include <functional>
 #include <map>
 #include <stop_token>
 #include <string>
@@ -136,6 +137,10 @@ private:
                               Direction direction);
     // Whether the text takes a single line at that width and style.
     bool fitsOneLine(std::string_view text, double size, double width, bool bold, bool italic);
+    // The one line of text(kept) for the largest kept of at most `most` whose text fits the width
+    // (text(0) when none does): text(kept) must grow with kept.
+    Line longestFitting(std::size_t most, const std::function<std::string(std::size_t)>& text, double size,
+                        double width, Colour colour, bool bold, bool italic);
 
     platform::Typesetter typesetter_;
     std::map<std::tuple<double, bool, bool>, platform::Font> fonts_;

@@ -1,6 +1,7 @@
 #include "platform/MovieWriter.h"
 
 #include "platform/Bitmap.h"
+#include "platform/StreamSeek.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -49,26 +51,10 @@ int writePacket(void* opaque, std::uint8_t* buffer, int size) {
 std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
     auto* output = static_cast<Output*>(opaque);
     const auto size = static_cast<std::int64_t>(output->bytes.size());
-    std::int64_t target = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size;
-    case SEEK_SET:
-        target = offset;
-        break;
-    case SEEK_CUR:
-        target = output->position + offset;
-        break;
-    case SEEK_END:
-        target = size + offset;
-        break;
-    default:
-        return AVERROR(EINVAL);
+    const std::int64_t target = seekTarget(output->position, size, std::numeric_limits<std::int64_t>::max(), offset, whence);
+    if (target >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) {
+        output->position = target;
     }
-    if (target < 0) {
-        return AVERROR(EINVAL);
-    }
-    output->position = target;
     return target;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/VideoFile.h"
 
 #include "platform/MappedFile.h"
+#include "platform/StreamSeek.h"
 #include "platform/Vips.h"
 
 extern "C" {
@@ -60,26 +61,10 @@ int readPacket(void* opaque, std::uint8_t* buffer, int size) {
 std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
     auto* reader = static_cast<Reader*>(opaque);
     const auto size = static_cast<std::int64_t>(reader->file.size());
-    std::int64_t target = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size;
-    case SEEK_SET:
-        target = offset;
-        break;
-    case SEEK_CUR:
-        target = reader->position + offset;
-        break;
-    case SEEK_END:
-        target = size + offset;
-        break;
-    default:
-        return AVERROR(EINVAL);
+    const std::int64_t target = seekTarget(reader->position, size, size, offset, whence);
+    if (target >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) {
+        reader->position = target;
     }
-    if (target < 0 || target > size) {
-        return AVERROR(EINVAL);
-    }
-    reader->position = target;
     return target;
 }
 
