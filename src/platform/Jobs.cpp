@@ -21,10 +21,13 @@ namespace {
 // draw on the one set of worker threads; jobs that a thread is waiting for go first.
 tbb::task_arena& workers(bool awaited) {
     static auto* arena = [] {
-        // Blocks of up to 4 MiB come from the threads' own heaps rather than a mapping each, and heaps
-        // give back memory in steps of 64 MiB: mapping, unmapping and changing mappings take the
-        // process's one lock on them, which many workers allocating at once queue for.
+        // Blocks of up to 4 MiB come from the threads' own heaps rather than a mapping each, a heap is
+        // made writable whole when it is made rather than a few pages at each growth, and heaps give
+        // back memory in steps of 64 MiB: mapping, unmapping and changing mappings take the process's
+        // one lock on them, which many workers allocating at once queue for. Pages are still taken
+        // only as they are written.
         mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TOP_PAD, 64 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
         return new tbb::task_arena(static_cast<int>(workerCount()), 0);
     }();

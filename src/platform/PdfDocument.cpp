@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace orvanta::platform {
 
@@ -21,6 +23,42 @@ namespace {
 std::recursive_mutex& popplerLock() {
     static std::recursive_mutex lock;
     return lock;
+}
+
+// A one-page document with its cross-reference table.
+std::string smallestDocument() {
+    const char* objects[] = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj" + objects[i] + "endobj\n";
+    }
+    const std::size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer<</Size " + std::to_string(offsets.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Poppler builds its global tables (character maps, font lists) when a document opens while no other
+// is open, and frees them when the last one closes: that took most of the time of reading a small
+// document. A small document of our own stays open so that they are built once. Called under the lock.
+void keepLibraryTables() {
+    static PopplerDocument* const held = [] {
+        static const std::string bytes = smallestDocument();
+        GBytes* data = g_bytes_new_static(bytes.data(), bytes.size());
+        PopplerDocument* document = poppler_document_new_from_bytes(data, nullptr, nullptr);
+        g_bytes_unref(data);
+        return document;
+    }();
+    (void)held;
 }
 
 } // namespace
@@ -52,6 +90,7 @@ std::optional<PdfDocument> PdfDocument::open(const std::filesystem::path& file) 
         owner->bytes().data(), owner->size(), [](gpointer data) { delete static_cast<MappedFile*>(data); },
         owner);
     const std::lock_guard hold(popplerLock());
+    keepLibraryTables();
     GError* failure = nullptr;
     auto document = std::make_unique<Document>();
     document->document = poppler_document_new_from_bytes(bytes, nullptr, &failure);

@@ -17,7 +17,10 @@ struct FileDigest {
     FileStamp stamp; // of the file whose bytes were read
 };
 
-// The digest of a whole file, read as a stream through a buffer of 1 MiB, so that resident memory stays
+// Files from this size are read on a second thread while the first hashes.
+constexpr std::int64_t kReadAlongsideFrom = std::int64_t{32} << 20;
+
+// The digest of a whole file, read as a stream through buffers of 1 MiB, so that resident memory stays
 // small however large the file. None when it cannot be read, is no regular file, or changed while it
 // was read.
 std::optional<FileDigest> sha256File(const std::filesystem::path& path);

@@ -84,15 +84,30 @@ std::optional<Date> firstDate(std::string_view text) {
 }
 
 Date fallbackDate(const std::filesystem::path& file) {
-    Date modified = now();
     struct stat status {};
-    if (::stat(file.c_str(), &status) == 0) {
-        modified = dateFromUnix(static_cast<double>(status.st_mtim.tv_sec) + status.st_mtim.tv_nsec / 1e9);
+    if (::stat(file.c_str(), &status) != 0) {
+        return fallbackDate(file, std::nullopt);
     }
+    return fallbackDate(file, static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                                  status.st_mtim.tv_nsec);
+}
+
+Date fallbackDate(const std::filesystem::path& file, std::optional<std::int64_t> modifiedNanoseconds) {
     if (const auto inName = dateInName(file.filename().string())) {
         return *inName;
     }
-    return inCurrentZone(modified);
+    if (!modifiedNanoseconds) {
+        return inCurrentZone(now());
+    }
+    // Seconds and nanoseconds as the system gives them, the seconds rounded down.
+    constexpr std::int64_t kBillion = 1'000'000'000;
+    std::int64_t seconds = *modifiedNanoseconds / kBillion;
+    std::int64_t nanoseconds = *modifiedNanoseconds % kBillion;
+    if (nanoseconds < 0) {
+        --seconds;
+        nanoseconds += kBillion;
+    }
+    return inCurrentZone(dateFromUnix(static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9));
 }
 
 } // namespace orvanta::Scanner

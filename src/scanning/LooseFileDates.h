@@ -3,14 +3,18 @@
 
 #include "model/Records.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 namespace orvanta::Scanner {
 
-// A date in the file's name, else its modification time as wall-clock time of this machine.
+// A date in the file's name, else its modification time as wall-clock time of this machine (the
+// present when it has none).
 Date fallbackDate(const std::filesystem::path& file);
+// The same with the modification time known (nanoseconds since 1970).
+Date fallbackDate(const std::filesystem::path& file, std::optional<std::int64_t> modifiedNanoseconds);
 
 // The first date written in the text that names a year (from its first 4000 characters), as
 // wall-clock time of this machine; none when there is none.

@@ -239,12 +239,16 @@ Reading readEmailFile(std::string_view bytes, const std::string& fingerprint, co
 struct Prefetched {
     bool probed = false;
     std::optional<platform::FileDigest> digest;
+    std::string display; // the file's path as the record step gives it
     std::optional<ImageInfo> image;
     std::optional<VideoInfo> video;
-    // A PDF's reading: queued for the document lane, taken by a thread, or done (pdf, printedDate and
-    // category hold what it gave). Guarded by the lane's lock.
-    enum class DocumentStep : unsigned char { none, queued, taken, done };
+    std::optional<Date> fallback; // of a picture, video or document without a date of its own
+    // A PDF's reading: queued for the document lane, taken by a thread, read by the library with its
+    // dates still to find (by the job `dating`), or done (pdf, printedDate and category hold what it
+    // gave). Guarded by the lane's lock.
+    enum class DocumentStep : unsigned char { none, queued, taken, read, done };
     DocumentStep documentStep = DocumentStep::none;
+    platform::Jobs* dating = nullptr;
     std::optional<platform::FileStamp> documentStamp; // of the file that pdf was read from
     std::optional<DocumentInfo> pdf;
     std::optional<Date> printedDate; // of a PDF's first page
@@ -262,8 +266,9 @@ public:
         for (AheadGroup& group : ahead_) {
             group.jobs.reset();
         }
-        // Then no more documents are queued.
+        // Then no more documents are queued, and none is dated.
         lane_.jobs.clear();
+        lane_.dating.clear();
     }
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
@@ -393,14 +398,21 @@ private:
         const auto& [file, extension] = group.files[i];
         Prefetched& out = group.results[i];
         try {
+            out.display = recorder_.relative(file);
             if (readWhileHashing(file, extension, out)) {
                 return;
             }
             out.digest = platform::sha256File(file);
             if (out.digest && isImage(extension)) {
                 out.image = imageInfo(file);
+                if (out.image && !out.image->date) {
+                    out.fallback = fallbackDate(file, out.digest->stamp.modified);
+                }
             } else if (out.digest && isVideo(extension)) {
                 out.video = videoInfo(file, out.digest->sha256);
+                if (out.video && !out.video->date) {
+                    out.fallback = fallbackDate(file, out.digest->stamp.modified);
+                }
             } else if (extension == "pdf") {
                 // Read in the document lane.
             } else if (out.digest && extension != "zip") {
@@ -474,23 +486,36 @@ private:
     }
 
     static void readDocument(const fs::path& file, Prefetched& out) {
+        openDocument(file, out);
+        dateDocument(file, out);
+    }
+
+    // What the PDF library gives of a document.
+    static void openDocument(const fs::path& file, Prefetched& out) {
         // Of use only when read from the state of the file that is fingerprinted.
         out.documentStamp = platform::stampOf(file);
         out.pdf = documentInfo(file);
         if (platform::stampOf(file) != out.documentStamp) {
             out.documentStamp.reset();
         }
+    }
+
+    // What is found in the text of its first page.
+    static void dateDocument(const fs::path& file, Prefetched& out) {
         if (out.pdf) {
             out.printedDate = firstDate(out.pdf->firstPageText);
             out.category = category(out.pdf->firstPageText, file.filename().string());
+            if (!out.printedDate && !out.pdf->creationDate && out.documentStamp) {
+                out.fallback = fallbackDate(file, out.documentStamp->modified);
+            }
         }
     }
 
-    // The PDF library takes one lock for every call, so documents are read by two workers at the most:
-    // while one is in the library, the other looks for dates in the text it got. Documents are queued
-    // as they are listed; readers take the queue in jobs of their own (a thread waiting for a file's
-    // read-ahead never waits for the documents of others), so that no worker waits for the lock while
-    // there are files to fingerprint.
+    // The PDF library takes one lock for every call, so documents are read by two workers at the most,
+    // and the dates in a document's text are looked for in a job of its own on any worker. Documents
+    // are queued as they are listed; readers take the queue in jobs of their own (a thread waiting for
+    // a file's read-ahead never waits for the documents of others), so that no worker waits for the
+    // lock while there are files to fingerprint.
     void queueDocument(const fs::path& file, Prefetched& out) {
         constexpr int kReaders = 2;
         const std::lock_guard lock(lane_.lock);
@@ -514,12 +539,26 @@ private:
             ahead->documentStep = Prefetched::DocumentStep::taken;
             lock.unlock();
             try {
-                readDocument(next, *ahead);
+                openDocument(next, *ahead);
             } catch (const std::exception&) {
                 ahead->pdf.reset();
             }
             lock.lock();
-            ahead->documentStep = Prefetched::DocumentStep::done;
+            ahead->documentStep = Prefetched::DocumentStep::read;
+            lane_.dating.push_back(std::make_unique<platform::Jobs>(
+                1,
+                [this, file = next, ahead](std::size_t) {
+                    try {
+                        dateDocument(file, *ahead);
+                    } catch (const std::exception&) {
+                        ahead->pdf.reset();
+                    }
+                    const std::lock_guard done(lane_.lock);
+                    ahead->documentStep = Prefetched::DocumentStep::done;
+                    lane_.done.notify_all();
+                },
+                platform::Jobs::Order::awaited));
+            ahead->dating = lane_.dating.back().get();
             lane_.done.notify_all();
         }
         --lane_.readers;
@@ -538,6 +577,11 @@ private:
             return;
         }
         lane_.done.wait(lock, [&] { return ahead.documentStep != Prefetched::DocumentStep::taken; });
+        if (ahead.documentStep == Prefetched::DocumentStep::read) {
+            platform::Jobs* dating = ahead.dating;
+            lock.unlock();
+            dating->finish(0);
+        }
     }
 
     // Returns once the file's read-ahead, if it has one, is complete; it runs here when no worker has
@@ -559,7 +603,8 @@ private:
     }
 
     // A file that changed after the record step took it in "Could not be read.": what was read of it
-    // may be of another state than its fingerprint.
+    // may be of another state than its fingerprint. (What the read-ahead read needs no look: the record
+    // step found the file in the state it was read in.)
     bool changedSince(const fs::path& file, const RecordedFile& recorded) {
         if (!(recorded.file && recorded.file->changed()) && platform::stampOf(file) == recorded.stamp) {
             return false;
@@ -667,7 +712,8 @@ private:
         const bool readHere = extension == "zip" || extension == "txt" || extension == "csv" ||
                               extension == "json" || extension == "eml" || extension == "mbox";
         const Prefetched* ahead = prefetchedFor(file);
-        auto recorded = recorder_.record(file, std::nullopt, readHere && !(ahead && ahead->reading));
+        auto recorded = recorder_.record(file, ahead ? std::optional(ahead->display) : std::nullopt,
+                                         readHere && !(ahead && ahead->reading));
         if (!recorded) {
             return;
         }
@@ -803,6 +849,10 @@ private:
         }
     }
 
+    static Date fallbackOf(const fs::path& file, const Prefetched* ahead) {
+        return ahead && ahead->fallback ? *ahead->fallback : fallbackDate(file);
+    }
+
     static Evidence looseItem(ItemKind kind, const fs::path& file, const FileRecord& record) {
         Evidence item;
         item.kind = kind;
@@ -815,7 +865,7 @@ private:
     void image(const fs::path& file, const RecordedFile& recorded) {
         const Prefetched* ahead = prefetchedFor(file, recorded);
         const std::optional<ImageInfo> info = ahead ? ahead->image : imageInfo(file);
-        if (changedSince(file, recorded)) {
+        if (!ahead && changedSince(file, recorded)) {
             return;
         }
         if (!info) {
@@ -824,7 +874,7 @@ private:
         }
         Evidence item =
             looseItem(info->isScreenshot ? ItemKind::screenshot : ItemKind::photo, file, recorded.record);
-        item.date = info->date ? *info->date : fallbackDate(file);
+        item.date = info->date ? *info->date : fallbackOf(file, ahead);
         item.dateIsEstimated = !info->date;
         item.imageURL = file;
         if (!info->isScreenshot) {
@@ -852,7 +902,7 @@ private:
                                       ? found
                                       : nullptr;
         const std::optional<DocumentInfo> pdf = ahead ? ahead->pdf : documentInfo(file);
-        if (changedSince(file, recorded)) {
+        if (!ahead && changedSince(file, recorded)) {
             return;
         }
         if (!pdf || pdf->pageCount <= 0) {
@@ -866,7 +916,7 @@ private:
         } else if (pdf->creationDate) {
             item.date = inCurrentZone(*pdf->creationDate);
         } else {
-            item.date = fallbackDate(file);
+            item.date = fallbackOf(file, ahead);
         }
         item.dateIsEstimated = true;
         item.sender = ahead ? ahead->category : category(pdf->firstPageText, file.filename().string());
@@ -878,7 +928,7 @@ private:
     void video(const fs::path& file, const RecordedFile& recorded) {
         const Prefetched* ahead = prefetchedFor(file, recorded);
         const std::optional<VideoInfo> info = ahead ? ahead->video : videoInfo(file, recorded.record.sha256);
-        if (changedSince(file, recorded)) {
+        if (!ahead && changedSince(file, recorded)) {
             return;
         }
         if (!info) {
@@ -886,7 +936,7 @@ private:
             return;
         }
         Evidence item = looseItem(ItemKind::video, file, recorded.record);
-        item.date = info->date ? *info->date : fallbackDate(file);
+        item.date = info->date ? *info->date : fallbackOf(file, ahead);
         item.dateIsEstimated = !info->date;
         item.duration = info->duration;
         item.imageURL = info->frame;
@@ -914,6 +964,7 @@ private:
         std::deque<std::pair<fs::path, Prefetched*>> queue;
         int readers = 0;
         std::vector<std::unique_ptr<platform::Jobs>> jobs;
+        std::vector<std::unique_ptr<platform::Jobs>> dating; // one per document read by a worker
     } lane_;
 };
 

@@ -24,6 +24,9 @@ TEST(Sha256, KnownDigestsOfFiles) {
         // Three whole pieces of the 1 MiB buffer and a few bytes.
         {"long", std::string((3 << 20) + 7, 'a'),
          "7d8aedf62548b6943c912ca5192d7a2c13322cd689d7a47d4b3944b4bb2e30c6"},
+        // Read on a second thread: more pieces than it has buffers.
+        {"large", std::string(kReadAlongsideFrom + 7, 'a'),
+         "6af949f5020b482780e0f171ead84b53d96a1d3b390a1bf37648dbbeb3e8e17c"},
     };
     for (const auto& c : cases) {
         const auto digest = sha256File(scratch.write(c.name, c.bytes));

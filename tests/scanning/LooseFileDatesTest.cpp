@@ -1,8 +1,11 @@
 #include "scanning/LooseFileDates.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
+#include "platform/MappedFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -50,6 +53,21 @@ TEST(FallbackDate, NameBeforeModificationTime) {
     std::filesystem::last_write_time(plain, instant);
     EXPECT_EQ(Scanner::fallbackDate(named), test::utc(2024, 3, 1));
     EXPECT_EQ(Scanner::fallbackDate(plain), test::utc(2024, 6, 1, 15, 30));
+}
+
+TEST(FallbackDate, AKnownModificationTimeGivesWhatTheFileItselfGives) {
+    const test::ZoneScope zone("Asia/Kolkata");
+    const test::ScratchFolder folder("orvanta-fallback-known");
+    const auto file = folder / "scan.pdf";
+    std::ofstream(file) << "x";
+    // Times with nanoseconds, after and before 1970.
+    for (const timespec time : {timespec{1717236000, 123456789}, timespec{-86401, 999999999}, timespec{0, 1}}) {
+        const timespec times[2] = {time, time};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        const auto stamp = platform::stampOf(file);
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(Scanner::fallbackDate(file, stamp->modified), Scanner::fallbackDate(file)) << time.tv_sec;
+    }
 }
 
 TEST(FallbackDate, TheCurrentMomentForAMissingFile) {
