@@ -547,14 +547,14 @@ private:
             ahead->documentStep = Prefetched::DocumentStep::read;
             lane_.dating.push_back(std::make_unique<platform::Jobs>(
                 1,
-                [this, file = next, ahead](std::size_t) {
+                [this, file = next, out = ahead](std::size_t) {
                     try {
-                        dateDocument(file, *ahead);
+                        dateDocument(file, *out);
                     } catch (const std::exception&) {
-                        ahead->pdf.reset();
+                        out->pdf.reset();
                     }
                     const std::lock_guard done(lane_.lock);
-                    ahead->documentStep = Prefetched::DocumentStep::done;
+                    out->documentStep = Prefetched::DocumentStep::done;
                     lane_.done.notify_all();
                 },
                 platform::Jobs::Order::awaited));
