@@ -124,7 +124,8 @@ struct Civil {
     int second = 0;
 };
 
-std::optional<double> instant(const Civil& civil) {
+// `calendar` is made at the first use and kept for the next.
+std::optional<double> instant(const Civil& civil, std::unique_ptr<icu::GregorianCalendar>& calendar) {
     using namespace std::chrono;
     if (civil.year < 1 || civil.year > 9999 || civil.month < 1 || civil.month > 12 || civil.day < 1 ||
         civil.hour < 0 || civil.hour > 23 || civil.minute < 0 || civil.minute > 59 || civil.second < 0 ||
@@ -138,10 +139,16 @@ std::optional<double> instant(const Civil& civil) {
     }
     // A wall-clock time that the zone skips moves on as the clock did.
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
-    calendar.clear();
-    calendar.set(civil.year, civil.month - 1, civil.day, civil.hour, civil.minute, civil.second);
-    const UDate milliseconds = calendar.getTime(status);
+    if (!calendar) {
+        calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
+        if (U_FAILURE(status)) {
+            calendar.reset();
+            return std::nullopt;
+        }
+    }
+    calendar->clear();
+    calendar->set(civil.year, civil.month - 1, civil.day, civil.hour, civil.minute, civil.second);
+    const UDate milliseconds = calendar->getTime(status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
@@ -194,17 +201,28 @@ std::vector<DetectedDate> DateDetector::matches(std::string_view text) const {
     std::vector<Candidate> candidates;
     std::optional<bool> monthFirst;
     std::optional<int> thisYear;
+    std::unique_ptr<icu::GregorianCalendar> calendar;
+    // Made at the first date, for all: each match starts afresh.
+    std::unique_ptr<icu::RegexMatcher> timeMatchers[2];
 
     // The time after a date, when there is a real one: the end of the match moves past it.
     const auto addTime = [&](std::int32_t end, Civil& civil) -> std::int32_t {
         UErrorCode status = U_ZERO_ERROR;
-        for (const auto* pattern : {patterns_->clock.get(), patterns_->hour.get()}) {
-            std::unique_ptr<icu::RegexMatcher> time(pattern->matcher(input, status));
-            if (U_FAILURE(status) || !time->lookingAt(end, status) || U_FAILURE(status)) {
+        const icu::RegexPattern* const timePatterns[] = {patterns_->clock.get(), patterns_->hour.get()};
+        for (int which = 0; which < 2; ++which) {
+            std::unique_ptr<icu::RegexMatcher>& time = timeMatchers[which];
+            if (!time) {
+                UErrorCode made = U_ZERO_ERROR;
+                time.reset(timePatterns[which]->matcher(input, made));
+                if (U_FAILURE(made)) {
+                    time.reset();
+                }
+            }
+            if (!time || !time->lookingAt(end, status) || U_FAILURE(status)) {
                 status = U_ZERO_ERROR;
                 continue;
             }
-            const bool clock = pattern == patterns_->clock.get();
+            const bool clock = which == 0;
             int hour = number(*time, 1);
             const int minute = clock ? number(*time, 2) : 0;
             const int second = clock && took(*time, 3) ? number(*time, 3) : 0;
@@ -284,7 +302,7 @@ std::vector<DetectedDate> DateDetector::matches(std::string_view text) const {
             if (U_FAILURE(status)) {
                 break;
             }
-            candidates.push_back({start, end, instant(civil)});
+            candidates.push_back({start, end, instant(civil, calendar)});
         }
     }
 

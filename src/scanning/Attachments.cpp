@@ -25,7 +25,8 @@ bool fileExists(const std::filesystem::path& path) {
 
 void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, ConsumedSet& consumed,
             const RecordFunction& record, std::vector<FileRecord>& records) {
-    // The names are looked up on all workers (each a few file system calls), then taken in order.
+    // The names are looked up on all workers (each a few file system calls), with the fingerprints of
+    // the pictures found made ready there too, then taken in order.
     std::vector<std::size_t> named;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].attachmentName) {
@@ -38,6 +39,9 @@ void attach(std::vector<Evidence>& items, const AttachmentResolver& resolve, Con
         for (std::size_t k = batch * kBatch; k < std::min(named.size(), (batch + 1) * kBatch); ++k) {
             auto candidate = resolve(*items[named[k]].attachmentName);
             if (candidate && fileExists(*candidate)) {
+                if (record.prepare && imageTypes().contains(extensionOf(*candidate))) {
+                    record.prepare(*candidate);
+                }
                 found[k] = std::move(candidate);
             }
         }

@@ -49,6 +49,10 @@ int groupRank(SourceKind kind) {
 
 // UTF-8 of the canonical composition: its bytes sort like its code points.
 std::string composed(const std::string& text) {
+    // ASCII is composed already.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return text;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) {

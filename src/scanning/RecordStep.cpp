@@ -124,9 +124,14 @@ std::optional<RecordedFile> Recorder::record(const std::filesystem::path& file,
 }
 
 RecordFunction Recorder::recordFunction() {
-    return [this](const std::filesystem::path& file, std::optional<std::string> display) {
-        return record(file, std::move(display), false);
-    };
+    return {[this](const std::filesystem::path& file, std::optional<std::string> display) {
+                return record(file, std::move(display), false);
+            },
+            [lookup = lookup_](const std::filesystem::path& file) {
+                if (lookup) {
+                    lookup(file);
+                }
+            }};
 }
 
 } // namespace orvanta::Scanner

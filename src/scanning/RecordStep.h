@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orvanta::Scanner {
@@ -26,9 +27,29 @@ struct RecordedFile {
     std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
 };
 
-// `record`: the record step, with an optional display path that replaces the file's own.
-using RecordFunction = std::function<std::optional<RecordedFile>(const std::filesystem::path& file,
-                                                                 std::optional<std::string> displayPath)>;
+// `record`: the record step, with an optional display path that replaces the file's own. `prepare`,
+// when there is one, gets ready what the step will need of a file (its fingerprint) ahead of it; it
+// may run on any thread, for several files at once.
+struct RecordFunction {
+    using Step = std::function<std::optional<RecordedFile>(const std::filesystem::path& file,
+                                                           std::optional<std::string> displayPath)>;
+    using Preparation = std::function<void(const std::filesystem::path& file)>;
+
+    RecordFunction() = default;
+    template <typename F>
+        requires std::is_invocable_r_v<std::optional<RecordedFile>, F&, const std::filesystem::path&,
+                                       std::optional<std::string>>
+    RecordFunction(F step, Preparation preparation = {})
+        : record(std::move(step)), prepare(std::move(preparation)) {}
+
+    std::optional<RecordedFile> operator()(const std::filesystem::path& file,
+                                           std::optional<std::string> displayPath) const {
+        return record(file, std::move(displayPath));
+    }
+
+    Step record;
+    Preparation prepare;
+};
 
 // The standardized absolute form of a path: absolute, with "." and ".." removed.
 std::filesystem::path standardized(const std::filesystem::path& path);
@@ -49,7 +70,8 @@ public:
     explicit Recorder(std::filesystem::path folder);
 
     // Fingerprints computed ahead of time (on other threads); asked first, the file is hashed here when
-    // it gives none or one of the file in another state.
+    // it gives none or one of the file in another state. It may be asked on any thread, several at once
+    // (the record function's preparation asks it).
     using FingerprintLookup =
         std::function<std::optional<platform::FileDigest>(const std::filesystem::path& file)>;
     void setFingerprintLookup(FingerprintLookup lookup) { lookup_ = std::move(lookup); }

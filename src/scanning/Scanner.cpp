@@ -280,6 +280,7 @@ public:
         // the chats are then read here in order; every result is that of the sequential order, only
         // computed earlier. A loose file that a chat later claims is read for nothing, never wrongly.
         recorder_.setFingerprintLookup([this](const fs::path& file) -> std::optional<platform::FileDigest> {
+            waitFor(file);
             const Prefetched* ahead = prefetchedFor(file);
             if (ahead == nullptr || !ahead->digest) {
                 return std::nullopt;
@@ -805,8 +806,11 @@ private:
                 skip(record.path, "No dated email found.");
                 return;
             }
-            for (Evidence& item : reading.items) {
-                loose_.emails.items.push_back(std::move(item));
+            if (loose_.emails.items.empty()) {
+                loose_.emails.items = std::move(reading.items);
+            } else {
+                loose_.emails.items.insert(loose_.emails.items.end(), std::make_move_iterator(reading.items.begin()),
+                                           std::make_move_iterator(reading.items.end()));
             }
             loose_.emails.files.push_back(record);
             return;
