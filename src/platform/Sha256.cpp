@@ -184,4 +184,13 @@ std::optional<FileDigest> sha256File(const std::filesystem::path& path) {
     return FileDigest{digest.hex(), *total, *stamp};
 }
 
+std::optional<FileDigest> sha256Of(const MappedFile& file) {
+    Digest digest;
+    digest.add(file.bytes().data(), file.size());
+    if (file.changed()) {
+        return std::nullopt;
+    }
+    return FileDigest{digest.hex(), static_cast<std::int64_t>(file.size()), file.stamp()};
+}
+
 } // namespace orvanta::platform

@@ -25,4 +25,8 @@ constexpr std::int64_t kReadAlongsideFrom = std::int64_t{32} << 20;
 // was read.
 std::optional<FileDigest> sha256File(const std::filesystem::path& path);
 
+// The digest of the bytes of an opened file, with its stamp; none when they may not be the file's
+// (it changed since it was opened).
+std::optional<FileDigest> sha256Of(const MappedFile& file);
+
 } // namespace orvanta::platform

@@ -35,8 +35,10 @@ bool isScreenshot(const std::filesystem::path& file, const platform::ImageProper
 
 } // namespace
 
-std::optional<ImageInfo> imageInfo(const std::filesystem::path& file) {
-    const auto properties = platform::readImageProperties(file);
+namespace {
+
+std::optional<ImageInfo> infoOf(const std::filesystem::path& file,
+                                const std::optional<platform::ImageProperties>& properties) {
     if (!properties) {
         return std::nullopt;
     }
@@ -49,6 +51,16 @@ std::optional<ImageInfo> imageInfo(const std::filesystem::path& file) {
     }
     info.isScreenshot = isScreenshot(file, *properties);
     return info;
+}
+
+} // namespace
+
+std::optional<ImageInfo> imageInfo(const std::filesystem::path& file) {
+    return infoOf(file, platform::readImageProperties(file));
+}
+
+std::optional<ImageInfo> imageInfo(const std::filesystem::path& file, std::string_view bytes) {
+    return infoOf(file, platform::readImageProperties(bytes));
 }
 
 } // namespace orvanta::Scanner

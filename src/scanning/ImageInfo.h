@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace orvanta::Scanner {
 
@@ -17,5 +18,7 @@ struct ImageInfo {
 
 // None when the file cannot be opened as an image. The pixels are never decoded.
 std::optional<ImageInfo> imageInfo(const std::filesystem::path& file);
+// The same from the file's bytes, read already.
+std::optional<ImageInfo> imageInfo(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace orvanta::Scanner

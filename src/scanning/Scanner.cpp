@@ -403,33 +403,55 @@ private:
             if (readWhileHashing(file, extension, out)) {
                 return;
             }
+            if (isImage(extension) || isText(extension)) {
+                readOnce(file, extension, out);
+                return;
+            }
             out.digest = platform::sha256File(file);
-            if (out.digest && isImage(extension)) {
-                out.image = imageInfo(file);
-                if (out.image && !out.image->date) {
-                    out.fallback = fallbackDate(file, out.digest->stamp.modified);
-                }
-            } else if (out.digest && isVideo(extension)) {
+            if (out.digest && isVideo(extension)) {
                 out.video = videoInfo(file, out.digest->sha256);
                 if (out.video && !out.video->date) {
                     out.fallback = fallbackDate(file, out.digest->stamp.modified);
                 }
-            } else if (extension == "pdf") {
-                // Read in the document lane.
-            } else if (out.digest && extension != "zip") {
-                if (auto mapped = platform::MappedFile::open(file);
-                    mapped && mapped->stamp() == out.digest->stamp) {
-                    out.reading = read(extension, mapped->bytes(), out.digest->sha256);
-                    if (mapped->changed()) {
-                        out.reading.reset();
-                    }
-                }
             }
+            // A document is read in the document lane, an archive in the sequential pass.
             // What was read must be of the state that was fingerprinted.
             out.probed = out.digest && platform::stampOf(file) == out.digest->stamp;
         } catch (const std::exception&) {
             // The sequential pass reads the file itself.
         }
+    }
+
+    static bool isText(std::string_view extension) {
+        return extension == "txt" || extension == "csv" || extension == "json" || extension == "eml" ||
+               extension == "mbox";
+    }
+
+    // A picture or a text file is opened once for its fingerprint and what is read of it.
+    void readOnce(const fs::path& file, const std::string& extension, Prefetched& out) const {
+        const auto bytes = platform::MappedFile::open(file);
+        if (!bytes) {
+            return;
+        }
+        out.digest = platform::sha256Of(*bytes);
+        if (!out.digest) {
+            return;
+        }
+        if (isImage(extension)) {
+            out.image = imageInfo(file, bytes->bytes());
+            if (out.image && !out.image->date) {
+                out.fallback = fallbackDate(file, out.digest->stamp.modified);
+            }
+        } else {
+            out.reading = read(extension, bytes->bytes(), out.digest->sha256);
+        }
+        if (bytes->changed()) {
+            out.digest.reset();
+            out.image.reset();
+            out.reading.reset();
+            return;
+        }
+        out.probed = platform::stampOf(file) == out.digest->stamp;
     }
 
     // A large text file is read while another worker takes its fingerprint, which the items get once

@@ -29,10 +29,19 @@ TEST(Sha256, KnownDigestsOfFiles) {
          "6af949f5020b482780e0f171ead84b53d96a1d3b390a1bf37648dbbeb3e8e17c"},
     };
     for (const auto& c : cases) {
-        const auto digest = sha256File(scratch.write(c.name, c.bytes));
+        const auto file = scratch.write(c.name, c.bytes);
+        const auto digest = sha256File(file);
         ASSERT_TRUE(digest) << c.name;
         EXPECT_EQ(digest->sha256, c.digest) << c.name;
         EXPECT_EQ(digest->bytes, static_cast<std::int64_t>(c.bytes.size())) << c.name;
+        // The same from the bytes of the opened file, read or mapped.
+        const auto opened = MappedFile::open(file);
+        ASSERT_TRUE(opened) << c.name;
+        const auto ofBytes = sha256Of(*opened);
+        ASSERT_TRUE(ofBytes) << c.name;
+        EXPECT_EQ(ofBytes->sha256, c.digest) << c.name;
+        EXPECT_EQ(ofBytes->bytes, digest->bytes) << c.name;
+        EXPECT_EQ(ofBytes->stamp, digest->stamp) << c.name;
     }
     EXPECT_FALSE(sha256File(scratch / "missing"));
 }
@@ -108,6 +117,10 @@ TEST(MappedFile, AFileTruncatedOrRewrittenWhileMappedReadsOnAndTellsItChanged) {
 
     EXPECT_EQ(keptFile->bytes(), bytes);
     EXPECT_FALSE(keptFile->changed());
+    // Bytes that may not be the file's have no digest.
+    EXPECT_FALSE(sha256Of(*truncatedFile));
+    EXPECT_FALSE(sha256Of(*rewrittenFile));
+    EXPECT_TRUE(sha256Of(*keptFile));
     const auto digest = sha256File(kept);
     ASSERT_TRUE(digest);
     EXPECT_EQ(digest->stamp, keptFile->stamp());
