@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -219,13 +221,18 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
         }
     }
     // Small files, and files that cannot be mapped (or report size 0, like some virtual files), are read.
+    // Into memory that is not cleared first: it is written over at once.
     std::size_t filled = 0;
-    file.owned_.resize(std::min<std::size_t>(size, kMappedFrom));
+    std::size_t capacity = std::min<std::size_t>(size, kMappedFrom);
+    file.owned_ = std::make_unique_for_overwrite<char[]>(capacity);
     while (true) {
-        if (filled == file.owned_.size()) {
-            file.owned_.resize(filled + (std::size_t{1} << 16));
+        if (filled == capacity) {
+            capacity += std::size_t{1} << 16;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(larger.get(), file.owned_.get(), filled);
+            file.owned_ = std::move(larger);
         }
-        const ssize_t got = ::read(fd, file.owned_.data() + filled, file.owned_.size() - filled);
+        const ssize_t got = ::read(fd, file.owned_.get() + filled, capacity - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -238,9 +245,8 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
         }
         filled += static_cast<std::size_t>(got);
     }
-    file.owned_.resize(filled);
-    file.data_ = file.owned_.data();
-    file.size_ = file.owned_.size();
+    file.data_ = file.owned_.get();
+    file.size_ = filled;
     file.torn_ = stampOf(fd) != file.stamp_;
     ::close(fd);
     return file;
@@ -268,9 +274,8 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
         stamp_ = other.stamp_;
         torn_ = other.torn_;
         owned_ = std::move(other.owned_);
-        data_ = mapped_ ? other.data_ : owned_.data();
+        data_ = mapped_ ? other.data_ : owned_.get();
         other.data_ = nullptr;
-        other.owned_.clear();
     }
     return *this;
 }

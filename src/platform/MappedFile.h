@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,7 +72,7 @@ private:
     int guard_ = -1; // the mapping's place among the guarded ones
     FileStamp stamp_;
     bool torn_ = false; // a read copy that changed while it was read
-    std::string owned_; // small or unmappable files
+    std::unique_ptr<char[]> owned_; // the bytes of small or unmappable files
 };
 
 // Lets the memory pages that hold `part` of a mapped file go (they are read from the file again when

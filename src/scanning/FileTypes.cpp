@@ -2,6 +2,8 @@
 
 #include "model/Text.h"
 
+#include <algorithm>
+
 namespace orvanta::Scanner {
 
 const std::set<std::string, std::less<>>& chatTypes() {
@@ -22,7 +24,17 @@ const std::set<std::string, std::less<>>& videoTypes() {
 
 std::string extensionOf(const std::filesystem::path& path) {
     const std::string extension = path.filename().extension().string();
-    return extension.size() > 1 ? lowercased(std::string_view(extension).substr(1)) : std::string();
+    if (extension.size() <= 1) {
+        return {};
+    }
+    std::string rest = extension.substr(1);
+    // ASCII in lower case without a trip through Unicode.
+    if (std::all_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::transform(rest.begin(), rest.end(), rest.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return rest;
+    }
+    return lowercased(rest);
 }
 
 } // namespace orvanta::Scanner

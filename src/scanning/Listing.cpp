@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace orvanta::Scanner {
 
@@ -78,25 +79,24 @@ std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder
             break;
         }
     }
-    // Sort keys once per path; comparing keys byte by byte gives the collator's order.
-    struct Keyed {
-        std::string key;
-        fs::path path;
-    };
-    std::vector<Keyed> keyed(files.size());
+    // Sort keys once per path; comparing keys byte by byte gives the collator's order. The places are
+    // sorted, and the paths move once.
+    std::vector<std::string> keys(files.size());
     constexpr std::size_t kStretch = 512;
     platform::parallelFor((files.size() + kStretch - 1) / kStretch, [&](std::size_t k) {
         for (std::size_t i = k * kStretch; i < std::min(files.size(), (k + 1) * kStretch); ++i) {
-            keyed[i] = {sortKey(files[i].string()), std::move(files[i])};
+            keys[i] = sortKey(files[i].string());
         }
     });
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
-    files.clear();
-    for (auto& entry : keyed) {
-        files.push_back(std::move(entry.path));
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+    std::vector<fs::path> sorted;
+    sorted.reserve(files.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(std::move(files[i]));
     }
-    return files;
+    return sorted;
 }
 
 } // namespace orvanta::Scanner

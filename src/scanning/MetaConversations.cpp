@@ -39,9 +39,20 @@ std::vector<Source> ConversationGroups::sources(std::string_view zoneIdentifier)
     sources.reserve(order_.size());
     for (const std::string& key : order_) {
         Group& group = groups_.at(key);
-        std::vector<Evidence> items = std::move(group.items);
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Evidence& a, const Evidence& b) { return a.date < b.date; });
+        // By date, equal dates in their order; the items move once.
+        std::vector<std::pair<Date, std::size_t>> order;
+        order.reserve(group.items.size());
+        for (std::size_t i = 0; i < group.items.size(); ++i) {
+            order.emplace_back(group.items[i].date, i);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Evidence> items;
+        items.reserve(order.size());
+        for (const auto& [date, i] : order) {
+            items.push_back(std::move(group.items[i]));
+        }
+        std::vector<Evidence>().swap(group.items);
         std::vector<FileRecord> rest(group.files.begin() + 1, group.files.end());
         sources.push_back(chatSource(group.kind, group.files.front(), std::move(rest), std::move(items),
                                      group.title, {note}));

@@ -243,6 +243,7 @@ struct Prefetched {
     std::optional<ImageInfo> image;
     std::optional<VideoInfo> video;
     std::optional<Date> fallback; // of a picture, video or document without a date of its own
+    std::optional<Evidence> picture; // a picture's item, for the sequential pass to take
     // A PDF's reading: queued for the document lane, taken by a thread, read by the library with its
     // dates still to find (by the job `dating`), or done (pdf, printedDate and category hold what it
     // gave). Guarded by the lane's lock.
@@ -299,25 +300,30 @@ public:
         }
         quilleryPass(listing);
 
-        std::vector<fs::path> chats;
-        std::vector<fs::path> others;
+        std::vector<const fs::path*> chats;
+        std::vector<const fs::path*> others;
+        std::vector<const fs::path*> videos;
         for (const fs::path& file : listing) {
-            (chatTypes().count(extensionOf(file)) ? chats : others).push_back(file);
+            const std::string extension = extensionOf(file);
+            (chatTypes().count(extension) ? chats : others).push_back(&file);
+            if (isVideo(extension)) {
+                videos.push_back(&file);
+            }
         }
-        for (const fs::path& file : chats) {
+        for (const fs::path* file : chats) {
             stopIfRequested(stop_);
-            process(file);
+            process(*file);
         }
         // Videos write preview frames: only those that no chat claimed are read.
-        for (const fs::path& file : others) {
-            if (isVideo(extensionOf(file)) && !isConsumed(file)) {
-                addAhead(file, extensionOf(file), false);
+        for (const fs::path* file : videos) {
+            if (!isConsumed(*file)) {
+                addAhead(*file, extensionOf(*file), false);
             }
         }
         startAhead();
-        for (const fs::path& file : others) {
+        for (const fs::path* file : others) {
             stopIfRequested(stop_);
-            process(file);
+            process(*file);
         }
 
         result.sources = std::move(sources_);
@@ -332,7 +338,8 @@ public:
     }
 
 private:
-    bool isConsumed(const fs::path& file) const { return consumed_.count(standardKey(file)) > 0; }
+    bool isConsumed(const fs::path& file) const { return isConsumed(standardKey(file)); }
+    bool isConsumed(const std::string& key) const { return consumed_.count(key) > 0; }
     void consume(const fs::path& file) { consumed_.insert(standardKey(file)); }
 
     std::optional<RecordedFile> record(const fs::path& file) { return recorder_.record(file); }
@@ -439,8 +446,10 @@ private:
         }
         if (isImage(extension)) {
             out.image = imageInfo(file, bytes->bytes());
-            if (out.image && !out.image->date) {
-                out.fallback = fallbackDate(file, out.digest->stamp.modified);
+            if (out.image) {
+                const Date date =
+                    out.image->date ? *out.image->date : fallbackDate(file, out.digest->stamp.modified);
+                out.picture = pictureItem(file, out.digest->sha256, *out.image, date);
             }
         } else {
             out.reading = read(extension, bytes->bytes(), out.digest->sha256);
@@ -609,8 +618,9 @@ private:
 
     // Returns once the file's read-ahead, if it has one, is complete; it runs here when no worker has
     // begun it.
-    void waitFor(const fs::path& file) {
-        if (auto found = aheadIndex_.find(standardKey(file)); found != aheadIndex_.end()) {
+    void waitFor(const fs::path& file) { waitFor(standardKey(file)); }
+    void waitFor(const std::string& key) {
+        if (auto found = aheadIndex_.find(key); found != aheadIndex_.end()) {
             const auto& [group, index] = found->second;
             if (group->jobs) {
                 group->jobs->finish(index);
@@ -621,7 +631,9 @@ private:
     // The read-ahead of a file, once it is complete and of the state that the record step took in;
     // none otherwise.
     Prefetched* prefetchedFor(const fs::path& file, const RecordedFile& recorded) {
-        Prefetched* ahead = prefetchedFor(file);
+        return ofState(prefetchedFor(file), recorded);
+    }
+    static Prefetched* ofState(Prefetched* ahead, const RecordedFile& recorded) {
         return ahead && ahead->digest && ahead->digest->stamp == recorded.stamp ? ahead : nullptr;
     }
 
@@ -637,8 +649,9 @@ private:
     }
 
     // The read-ahead of a file, once it is complete; none otherwise.
-    Prefetched* prefetchedFor(const fs::path& file) {
-        auto found = aheadIndex_.find(standardKey(file));
+    Prefetched* prefetchedFor(const fs::path& file) { return prefetchedFor(standardKey(file)); }
+    Prefetched* prefetchedFor(const std::string& key) {
+        auto found = aheadIndex_.find(key);
         if (found == aheadIndex_.end()) {
             return nullptr;
         }
@@ -715,10 +728,11 @@ private:
     }
 
     void process(const fs::path& file) {
-        if (isConsumed(file)) {
+        const std::string key = standardKey(file);
+        if (isConsumed(key)) {
             return;
         }
-        waitFor(file);
+        waitFor(key);
         const std::string extension = extensionOf(file);
         if (extension == "html") {
             webPage(file);
@@ -734,7 +748,7 @@ private:
         // An archive is unpacked from the bytes that were fingerprinted.
         const bool readHere = extension == "zip" || extension == "txt" || extension == "csv" ||
                               extension == "json" || extension == "eml" || extension == "mbox";
-        const Prefetched* ahead = prefetchedFor(file);
+        Prefetched* const ahead = prefetchedFor(key);
         auto recorded = recorder_.record(file, ahead ? std::optional(ahead->display) : std::nullopt,
                                          readHere && !(ahead && ahead->reading));
         if (!recorded) {
@@ -749,7 +763,7 @@ private:
                 place(file, *recorded, std::move(reading));
             }
         } else if (isImage(extension)) {
-            image(file, *recorded);
+            image(file, *recorded, ofState(ahead, *recorded));
         } else if (extension == "pdf") {
             document(file, *recorded);
         } else {
@@ -879,17 +893,27 @@ private:
         return ahead && ahead->fallback ? *ahead->fallback : fallbackDate(file);
     }
 
-    static Evidence looseItem(ItemKind kind, const fs::path& file, const FileRecord& record) {
+    static Evidence looseItem(ItemKind kind, const fs::path& file, const std::string& fingerprint) {
         Evidence item;
         item.kind = kind;
         item.text = textOf(file.stem());
-        item.fileID = record.sha256;
+        item.fileID = fingerprint;
         item.position = 1;
         return item;
     }
 
-    void image(const fs::path& file, const RecordedFile& recorded) {
-        const Prefetched* ahead = prefetchedFor(file, recorded);
+    // `date`: the picture's own, else its fallback date.
+    static Evidence pictureItem(const fs::path& file, const std::string& fingerprint, const ImageInfo& info,
+                                Date date) {
+        Evidence item = looseItem(info.isScreenshot ? ItemKind::screenshot : ItemKind::photo, file, fingerprint);
+        item.date = date;
+        item.dateIsEstimated = !info.date;
+        item.imageURL = file;
+        return item;
+    }
+
+    // `ahead`: the file's read-ahead, of the state that the record step took in, if there is one.
+    void image(const fs::path& file, const RecordedFile& recorded, Prefetched* ahead) {
         const std::optional<ImageInfo> info = ahead ? ahead->image : imageInfo(file);
         if (!ahead && changedSince(file, recorded)) {
             return;
@@ -898,11 +922,10 @@ private:
             skip(recorded.record.path, "Image could not be opened.");
             return;
         }
-        Evidence item =
-            looseItem(info->isScreenshot ? ItemKind::screenshot : ItemKind::photo, file, recorded.record);
-        item.date = info->date ? *info->date : fallbackOf(file, ahead);
-        item.dateIsEstimated = !info->date;
-        item.imageURL = file;
+        Evidence item = ahead && ahead->picture
+                            ? std::move(*ahead->picture)
+                            : pictureItem(file, recorded.record.sha256, *info,
+                                          info->date ? *info->date : fallbackDate(file));
         if (!info->isScreenshot) {
             if (!info->date) {
                 ++loose_.photosWithoutCameraDate;
@@ -935,7 +958,7 @@ private:
             skip(recorded.record.path, "PDF could not be opened (it may be password protected).");
             return;
         }
-        Evidence item = looseItem(ItemKind::document, file, recorded.record);
+        Evidence item = looseItem(ItemKind::document, file, recorded.record.sha256);
         const std::optional<Date> printedDate = ahead ? ahead->printedDate : firstDate(pdf->firstPageText);
         if (auto printed = printedDate) {
             item.date = *printed;
@@ -961,7 +984,7 @@ private:
             skip(recorded.record.path, "Video could not be opened.");
             return;
         }
-        Evidence item = looseItem(ItemKind::video, file, recorded.record);
+        Evidence item = looseItem(ItemKind::video, file, recorded.record.sha256);
         item.date = info->date ? *info->date : fallbackOf(file, ahead);
         item.dateIsEstimated = !info->date;
         item.duration = info->duration;
