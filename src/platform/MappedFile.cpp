@@ -221,9 +221,10 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
         }
     }
     // Small files, and files that cannot be mapped (or report size 0, like some virtual files), are read.
-    // Into memory that is not cleared first: it is written over at once.
+    // Into memory that is not cleared first: it is written over at once. One byte more than the file
+    // holds, so that the read that finds its end needs no larger buffer.
     std::size_t filled = 0;
-    std::size_t capacity = std::min<std::size_t>(size, kMappedFrom);
+    std::size_t capacity = std::min<std::size_t>(size, kMappedFrom) + 1;
     file.owned_ = std::make_unique_for_overwrite<char[]>(capacity);
     while (true) {
         if (filled == capacity) {
