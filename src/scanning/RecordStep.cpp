@@ -61,8 +61,10 @@ std::string textOf(const std::filesystem::path& path) {
     return repairUtf8(path.string());
 }
 
-std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    const std::string prefix = standardized(folder).string() + "/";
+namespace {
+
+// `prefix`: the folder's standardized path and "/".
+std::string displayPathBelow(const std::string& prefix, const std::filesystem::path& file) {
     const std::string full = standardKey(file);
     if (full.size() > prefix.size() && full.compare(0, prefix.size(), prefix) == 0) {
         return repairUtf8(std::string_view(full).substr(prefix.size()));
@@ -70,10 +72,16 @@ std::string displayPath(const std::filesystem::path& folder, const std::filesyst
     return textOf(file.filename());
 }
 
-Recorder::Recorder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+} // namespace
+
+std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    return displayPathBelow(standardized(folder).string() + "/", file);
+}
+
+Recorder::Recorder(const std::filesystem::path& folder) : prefix_(standardized(folder).string() + "/") {}
 
 std::string Recorder::relative(const std::filesystem::path& file) const {
-    return displayPath(folder_, file);
+    return displayPathBelow(prefix_, file);
 }
 
 void Recorder::skip(std::string path, std::string reason) {

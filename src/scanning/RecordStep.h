@@ -67,7 +67,7 @@ std::string displayPath(const std::filesystem::path& folder, const std::filesyst
 // The fingerprint map and the skipped files of one scan.
 class Recorder {
 public:
-    explicit Recorder(std::filesystem::path folder);
+    explicit Recorder(const std::filesystem::path& folder);
 
     // Fingerprints computed ahead of time (on other threads); asked first, the file is hashed here when
     // it gives none or one of the file in another state. It may be asked on any thread, several at once
@@ -92,7 +92,7 @@ public:
     std::vector<SkippedFile>& skipped() { return skipped_; }
 
 private:
-    std::filesystem::path folder_;
+    std::string prefix_; // of the display paths below the folder: its standardized path and "/"
     std::map<std::string, std::string> firstPathByFingerprint_;
     FingerprintLookup lookup_;
     std::vector<SkippedFile> skipped_;
