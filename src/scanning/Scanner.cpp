@@ -239,7 +239,6 @@ Reading readEmailFile(std::string_view bytes, const std::string& fingerprint, co
 struct Prefetched {
     bool probed = false;
     std::optional<platform::FileDigest> digest;
-    std::string display; // the file's path as the record step gives it
     std::optional<ImageInfo> image;
     std::optional<VideoInfo> video;
     std::optional<Date> fallback; // of a picture, video or document without a date of its own
@@ -300,30 +299,37 @@ public:
         }
         quilleryPass(listing);
 
-        std::vector<const fs::path*> chats;
-        std::vector<const fs::path*> others;
-        std::vector<const fs::path*> videos;
-        for (const fs::path& file : listing) {
-            const std::string extension = extensionOf(file);
-            (chatTypes().count(extension) ? chats : others).push_back(&file);
-            if (isVideo(extension)) {
-                videos.push_back(&file);
+        // What the sequential pass needs of each file's path, made on all workers.
+        std::vector<Listed> listed(listing.size());
+        constexpr std::size_t kStretch = 256;
+        platform::parallelFor((listing.size() + kStretch - 1) / kStretch, [&](std::size_t k) {
+            for (std::size_t i = k * kStretch; i < std::min(listing.size(), (k + 1) * kStretch); ++i) {
+                listed[i] = {standardKey(listing[i]), extensionOf(listing[i]), recorder_.relative(listing[i])};
+            }
+        });
+        std::vector<std::size_t> chats;
+        std::vector<std::size_t> others;
+        std::vector<std::size_t> videos;
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            (chatTypes().count(listed[i].extension) ? chats : others).push_back(i);
+            if (isVideo(listed[i].extension)) {
+                videos.push_back(i);
             }
         }
-        for (const fs::path* file : chats) {
+        for (const std::size_t i : chats) {
             stopIfRequested(stop_);
-            process(*file);
+            process(listing[i], listed[i]);
         }
         // Videos write preview frames: only those that no chat claimed are read.
-        for (const fs::path* file : videos) {
-            if (!isConsumed(*file)) {
-                addAhead(*file, extensionOf(*file), false);
+        for (const std::size_t i : videos) {
+            if (!isConsumed(listed[i].key)) {
+                addAhead(listing[i], listed[i].extension, false);
             }
         }
         startAhead();
-        for (const fs::path* file : others) {
+        for (const std::size_t i : others) {
             stopIfRequested(stop_);
-            process(*file);
+            process(listing[i], listed[i]);
         }
 
         result.sources = std::move(sources_);
@@ -406,7 +412,6 @@ private:
         const auto& [file, extension] = group.files[i];
         Prefetched& out = group.results[i];
         try {
-            out.display = recorder_.relative(file);
             if (readWhileHashing(file, extension, out)) {
                 return;
             }
@@ -727,13 +732,20 @@ private:
         }
     }
 
-    void process(const fs::path& file) {
-        const std::string key = standardKey(file);
+    // A listed file's standard path (its key), extension and display path.
+    struct Listed {
+        std::string key;
+        std::string extension;
+        std::string display;
+    };
+
+    void process(const fs::path& file, const Listed& listed) {
+        const std::string& key = listed.key;
         if (isConsumed(key)) {
             return;
         }
         waitFor(key);
-        const std::string extension = extensionOf(file);
+        const std::string& extension = listed.extension;
         if (extension == "html") {
             webPage(file);
             return;
@@ -742,15 +754,14 @@ private:
                            extension == "json" || extension == "eml" || extension == "mbox" ||
                            isImage(extension) || extension == "pdf" || isVideo(extension);
         if (!known) {
-            skip(recorder_.relative(file), "Not a file type Orvanta reads.");
+            skip(listed.display, "Not a file type Orvanta reads.");
             return;
         }
         // An archive is unpacked from the bytes that were fingerprinted.
         const bool readHere = extension == "zip" || extension == "txt" || extension == "csv" ||
                               extension == "json" || extension == "eml" || extension == "mbox";
         Prefetched* const ahead = prefetchedFor(key);
-        auto recorded = recorder_.record(file, ahead ? std::optional(ahead->display) : std::nullopt,
-                                         readHere && !(ahead && ahead->reading));
+        auto recorded = recorder_.record(file, listed.display, readHere && !(ahead && ahead->reading));
         if (!recorded) {
             return;
         }
