@@ -7,12 +7,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace orvanta::Scanner {
@@ -93,7 +93,7 @@ public:
 
 private:
     std::string prefix_; // of the display paths below the folder: its standardized path and "/"
-    std::map<std::string, std::string> firstPathByFingerprint_;
+    std::unordered_map<std::string, std::string> firstPathByFingerprint_;
     FingerprintLookup lookup_;
     std::vector<SkippedFile> skipped_;
 };
