@@ -90,7 +90,8 @@ std::vector<std::filesystem::path> listFiles(const std::filesystem::path& folder
     });
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
     std::vector<fs::path> sorted;
     sorted.reserve(files.size());
     for (const std::size_t i : order) {

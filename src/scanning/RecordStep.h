@@ -37,8 +37,8 @@ struct RecordFunction {
 
     RecordFunction() = default;
     template <typename F>
-        requires std::is_invocable_r_v<std::optional<RecordedFile>, F&, const std::filesystem::path&,
-                                       std::optional<std::string>>
+    requires std::is_invocable_r_v<std::optional<RecordedFile>, F&, const std::filesystem::path&,
+                                   std::optional<std::string>>
     RecordFunction(F step, Preparation preparation = {})
         : record(std::move(step)), prepare(std::move(preparation)) {}
 

@@ -241,7 +241,7 @@ struct Prefetched {
     std::optional<platform::FileDigest> digest;
     std::optional<ImageInfo> image;
     std::optional<VideoInfo> video;
-    std::optional<Date> fallback; // of a picture, video or document without a date of its own
+    std::optional<Date> fallback;    // of a picture, video or document without a date of its own
     std::optional<Evidence> picture; // a picture's item, for the sequential pass to take
     // A PDF's reading: queued for the document lane, taken by a thread, read by the library with its
     // dates still to find (by the job `dating`), or done (pdf, printedDate and category hold what it
@@ -304,7 +304,8 @@ public:
         constexpr std::size_t kStretch = 256;
         platform::parallelFor((listing.size() + kStretch - 1) / kStretch, [&](std::size_t k) {
             for (std::size_t i = k * kStretch; i < std::min(listing.size(), (k + 1) * kStretch); ++i) {
-                listed[i] = {standardKey(listing[i]), extensionOf(listing[i]), recorder_.relative(listing[i])};
+                listed[i] = {standardKey(listing[i]), extensionOf(listing[i]),
+                             recorder_.relative(listing[i])};
             }
         });
         std::vector<std::size_t> chats;
@@ -462,6 +463,7 @@ private:
         if (bytes->changed()) {
             out.digest.reset();
             out.image.reset();
+            out.picture.reset();
             out.reading.reset();
             return;
         }
@@ -856,7 +858,8 @@ private:
             if (loose_.emails.items.empty()) {
                 loose_.emails.items = std::move(reading.items);
             } else {
-                loose_.emails.items.insert(loose_.emails.items.end(), std::make_move_iterator(reading.items.begin()),
+                loose_.emails.items.insert(loose_.emails.items.end(),
+                                           std::make_move_iterator(reading.items.begin()),
                                            std::make_move_iterator(reading.items.end()));
             }
             loose_.emails.files.push_back(record);
@@ -916,7 +919,8 @@ private:
     // `date`: the picture's own, else its fallback date.
     static Evidence pictureItem(const fs::path& file, const std::string& fingerprint, const ImageInfo& info,
                                 Date date) {
-        Evidence item = looseItem(info.isScreenshot ? ItemKind::screenshot : ItemKind::photo, file, fingerprint);
+        Evidence item =
+            looseItem(info.isScreenshot ? ItemKind::screenshot : ItemKind::photo, file, fingerprint);
         item.date = date;
         item.dateIsEstimated = !info.date;
         item.imageURL = file;
@@ -933,10 +937,9 @@ private:
             skip(recorded.record.path, "Image could not be opened.");
             return;
         }
-        Evidence item = ahead && ahead->picture
-                            ? std::move(*ahead->picture)
-                            : pictureItem(file, recorded.record.sha256, *info,
-                                          info->date ? *info->date : fallbackDate(file));
+        Evidence item = ahead && ahead->picture ? std::move(*ahead->picture)
+                                                : pictureItem(file, recorded.record.sha256, *info,
+                                                              info->date ? *info->date : fallbackDate(file));
         if (!info->isScreenshot) {
             if (!info->date) {
                 ++loose_.photosWithoutCameraDate;

@@ -61,7 +61,8 @@ TEST(FallbackDate, AKnownModificationTimeGivesWhatTheFileItselfGives) {
     const auto file = folder / "scan.pdf";
     std::ofstream(file) << "x";
     // Times with nanoseconds, after and before 1970.
-    for (const timespec time : {timespec{1717236000, 123456789}, timespec{-86401, 999999999}, timespec{0, 1}}) {
+    for (const timespec time :
+         {timespec{1717236000, 123456789}, timespec{-86401, 999999999}, timespec{0, 1}}) {
         const timespec times[2] = {time, time};
         ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
         const auto stamp = platform::stampOf(file);
