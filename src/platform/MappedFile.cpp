@@ -228,7 +228,8 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
     file.owned_ = std::make_unique_for_overwrite<char[]>(capacity);
     while (true) {
         if (filled == capacity) {
-            capacity += std::size_t{1} << 16;
+            // A file longer than it said, or one that could not be mapped: room doubles.
+            capacity = std::max(2 * capacity, capacity + (std::size_t{1} << 16));
             auto larger = std::make_unique_for_overwrite<char[]>(capacity);
             std::memcpy(larger.get(), file.owned_.get(), filled);
             file.owned_ = std::move(larger);

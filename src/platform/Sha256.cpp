@@ -174,8 +174,16 @@ std::optional<FileDigest> sha256File(const std::filesystem::path& path) {
     // Read in pieces rather than mapped: threads of one process faulting in mappings contend in the
     // kernel, and resident memory stays at a few buffers.
     Digest digest;
-    const std::optional<std::int64_t> total =
-        stamp->size >= kReadAlongsideFrom ? ReadAlongside(fd).addTo(digest) : addRead(fd, digest);
+    std::optional<ReadAlongside> alongside;
+    if (stamp->size >= kReadAlongsideFrom) {
+        try {
+            alongside.emplace(fd);
+        } catch (const std::exception&) {
+            // No second thread (or no room for its buffers): read here, nothing was read yet.
+        }
+    }
+    const std::optional<std::int64_t> total = alongside ? alongside->addTo(digest) : addRead(fd, digest);
+    alongside.reset();
     const bool unchanged = total && stampOf(fd) == stamp;
     ::close(fd);
     if (!unchanged) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 using namespace orvanta::platform;
 
@@ -61,6 +62,13 @@ TEST(MappedFile, ReadsWholeFilesAndRefusesOthers) {
     EXPECT_EQ(empty->size(), 0u);
     EXPECT_FALSE(MappedFile::open(folder / "missing.bin"));
     EXPECT_FALSE(MappedFile::open(folder));
+    // A file that says it is empty and is not (the system's own files): read to its end.
+    std::ifstream command("/proc/self/cmdline", std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(command), {}};
+    auto told = MappedFile::open("/proc/self/cmdline");
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(told->bytes(), expected);
     // Nothing but regular files, and no wait for a FIFO's writer.
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
     for (const std::filesystem::path& other : {folder / "fifo", std::filesystem::path("/dev/zero")}) {
