@@ -135,7 +135,7 @@ RecordFunction Recorder::recordFunction() {
     return {[this](const std::filesystem::path& file, std::optional<std::string> display) {
                 return record(file, std::move(display), false);
             },
-            [lookup = lookup_](const std::filesystem::path& file) {
+            prepare_ ? prepare_ : [lookup = lookup_](const std::filesystem::path& file) {
                 if (lookup) {
                     lookup(file);
                 }

@@ -75,6 +75,8 @@ public:
     using FingerprintLookup =
         std::function<std::optional<platform::FileDigest>(const std::filesystem::path& file)>;
     void setFingerprintLookup(FingerprintLookup lookup) { lookup_ = std::move(lookup); }
+    // The record function's preparation; without one it asks the lookup.
+    void setPreparation(RecordFunction::Preparation preparation) { prepare_ = std::move(preparation); }
 
     // `withBytes` false: the caller reads only the record (a picture, a document, a video), so a file
     // whose fingerprint is known is not opened again. A file that changes while it is fingerprinted
@@ -95,6 +97,7 @@ private:
     std::string prefix_; // of the display paths below the folder: its standardized path and "/"
     std::unordered_map<std::string, std::string> firstPathByFingerprint_;
     FingerprintLookup lookup_;
+    RecordFunction::Preparation prepare_;
     std::vector<SkippedFile> skipped_;
 };
 

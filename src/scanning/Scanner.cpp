@@ -25,6 +25,7 @@
 
 #include <unicode/timezone.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -243,6 +244,7 @@ struct Prefetched {
     std::optional<VideoInfo> video;
     std::optional<Date> fallback;    // of a picture, video or document without a date of its own
     std::optional<Evidence> picture; // a picture's item, for the sequential pass to take
+    bool pictureRead = false;        // image and picture were read (not for a picture a chat claimed)
     // A PDF's reading: queued for the document lane, taken by a thread, read by the library with its
     // dates still to find (by the job `dating`), or done (pdf, printedDate and category hold what it
     // gave). Guarded by the lane's lock.
@@ -279,6 +281,13 @@ public:
         // Fingerprints and probes are read ahead on all cores from the moment a file is listed, while
         // the chats are then read here in order; every result is that of the sequential order, only
         // computed earlier. A loose file that a chat later claims is read for nothing, never wrongly.
+        // A chat's pictures are neither items nor skipped files: their read-ahead, when it has not
+        // begun, takes only the fingerprint.
+        recorder_.setPreparation([this](const fs::path& file) {
+            const std::string key = standardKey(file);
+            claim(key);
+            waitFor(key);
+        });
         recorder_.setFingerprintLookup([this](const fs::path& file) -> std::optional<platform::FileDigest> {
             waitFor(file);
             const Prefetched* ahead = prefetchedFor(file);
@@ -363,6 +372,7 @@ private:
     struct AheadGroup {
         std::vector<std::pair<fs::path, std::string>> files;
         std::vector<Prefetched> results;
+        std::unique_ptr<std::atomic<bool>[]> claimed; // pictures a chat claims
         std::unique_ptr<platform::Jobs> jobs;
     };
 
@@ -395,6 +405,7 @@ private:
         }
         AheadGroup& group = ahead_.back();
         group.results.resize(group.files.size());
+        group.claimed = std::make_unique<std::atomic<bool>[]>(group.files.size());
         // Documents go to their lane as they are listed: the library's lock makes them the longest
         // chain of the scan.
         for (std::size_t i = 0; i < group.files.size(); ++i) {
@@ -417,7 +428,7 @@ private:
                 return;
             }
             if (isImage(extension) || isText(extension)) {
-                readOnce(file, extension, out);
+                readOnce(file, extension, out, group.claimed[i].load(std::memory_order_relaxed));
                 return;
             }
             out.digest = platform::sha256File(file);
@@ -440,8 +451,9 @@ private:
                extension == "mbox";
     }
 
-    // A picture or a text file is opened once for its fingerprint and what is read of it.
-    void readOnce(const fs::path& file, const std::string& extension, Prefetched& out) const {
+    // A picture or a text file is opened once for its fingerprint and what is read of it (of a picture
+    // that a chat claimed, only the fingerprint).
+    void readOnce(const fs::path& file, const std::string& extension, Prefetched& out, bool claimed) const {
         const auto bytes = platform::MappedFile::open(file);
         if (!bytes) {
             return;
@@ -450,14 +462,15 @@ private:
         if (!out.digest) {
             return;
         }
-        if (isImage(extension)) {
+        if (isImage(extension) && !claimed) {
+            out.pictureRead = true;
             out.image = imageInfo(file, bytes->bytes());
             if (out.image) {
                 const Date date =
                     out.image->date ? *out.image->date : fallbackDate(file, out.digest->stamp.modified);
                 out.picture = pictureItem(file, out.digest->sha256, *out.image, date);
             }
-        } else {
+        } else if (!isImage(extension)) {
             out.reading = read(extension, bytes->bytes(), out.digest->sha256);
         }
         if (bytes->changed()) {
@@ -620,6 +633,16 @@ private:
             platform::Jobs* dating = ahead.dating;
             lock.unlock();
             dating->finish(0);
+        }
+    }
+
+    // Marks a picture as claimed by a chat, for its read-ahead if it has not begun. Any thread.
+    void claim(const std::string& key) {
+        if (auto found = aheadIndex_.find(key); found != aheadIndex_.end()) {
+            const auto& [group, index] = found->second;
+            if (group->claimed) {
+                group->claimed[index].store(true, std::memory_order_relaxed);
+            }
         }
     }
 
@@ -929,6 +952,9 @@ private:
 
     // `ahead`: the file's read-ahead, of the state that the record step took in, if there is one.
     void image(const fs::path& file, const RecordedFile& recorded, Prefetched* ahead) {
+        if (ahead && !ahead->pictureRead) {
+            ahead = nullptr; // its read-ahead took only the fingerprint: read it here
+        }
         const std::optional<ImageInfo> info = ahead ? ahead->image : imageInfo(file);
         if (!ahead && changedSince(file, recorded)) {
             return;
