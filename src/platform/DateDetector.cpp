@@ -155,6 +155,35 @@ std::optional<double> instant(const Civil& civil, std::unique_ptr<icu::Gregorian
     return milliseconds / 1000.0;
 }
 
+// The forms (in the order of Form) that can match somewhere in the text. In ASCII, where letters
+// compare without case as ASCII letters and digits are 0 to 9, each form needs what it is checked
+// for here: a month's name begins with one of these twelve, and a year stands right after or right
+// before a separator. Other texts may match every form.
+std::array<bool, 4> possibleForms(std::string_view text) {
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return {true, true, true, true};
+    }
+    static constexpr std::array<std::string_view, 12> kMonths{"jan", "feb", "mar", "apr", "may", "jun",
+                                                              "jul", "aug", "sep", "oct", "nov", "dec"};
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    const auto separator = [&](std::size_t i) { return text[i] == '-' || text[i] == '/' || text[i] == '.'; };
+    bool month = false;
+    bool yearThenSeparator = false;
+    bool separatorThenYear = false;
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+        const char first[] = {lower(text[i]), lower(text[i + 1]), lower(text[i + 2])};
+        month =
+            month || std::find(kMonths.begin(), kMonths.end(), std::string_view(first, 3)) != kMonths.end();
+        if (i + 5 <= text.size()) {
+            const bool year = digit(i + 1) && digit(i + 2) && digit(i + 3);
+            yearThenSeparator = yearThenSeparator || (digit(i) && year && separator(i + 4));
+            separatorThenYear = separatorThenYear || (separator(i) && year && digit(i + 4));
+        }
+    }
+    return {month, month, yearThenSeparator, separatorThenYear};
+}
+
 } // namespace
 
 struct DateDetector::Patterns {
@@ -246,7 +275,11 @@ std::vector<DetectedDate> DateDetector::matches(std::string_view text) const {
         return end;
     };
 
+    const std::array<bool, 4> possible = possibleForms(text);
     for (std::size_t form = 0; form < patterns_->dates.size(); ++form) {
+        if (!possible[form]) {
+            continue;
+        }
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(patterns_->dates[form]->matcher(input, status));
         if (U_FAILURE(status)) {
