@@ -23,6 +23,9 @@ void startVips() {
             // picture only add buffers (400 thumbnails on 15 cores: 1.9 GB at the peak instead of
             // 0.6 GB, and no sooner done).
             vips_concurrency_set(1);
+            // Only the loaders that are made for files from anywhere: the others (ImageMagick's among
+            // them) are not, and the pictures read here are a folder's files.
+            vips_block_untrusted_set(TRUE);
         }
     });
     if (!started) {

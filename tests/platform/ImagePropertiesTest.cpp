@@ -65,6 +65,13 @@ TEST(ImageProperties, NothingForWhatNoReaderOpens) {
         "\x00\x00\x57\x45\x42\x27\x50\x56\x50\x38\x58\x0a\x22\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
         120);
     EXPECT_FALSE(readImageProperties(std::string_view(movieHeader)));
+    // A one-pixel bitmap: only a loader not made for files from anywhere reads it (ImageMagick's, which
+    // leaked on a 301-byte file).
+    const std::string bitmap(
+        "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0"
+        "\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\0\0\xff\0",
+        58);
+    EXPECT_FALSE(readImageProperties(std::string_view(bitmap)));
     EXPECT_FALSE(readImageProperties(folder / "text.jpg"));
     EXPECT_FALSE(readImageProperties(folder / "empty.png"));
     EXPECT_FALSE(readImageProperties(folder / "cut.jpg"));
