@@ -299,7 +299,8 @@ public:
         const std::vector<fs::path> listing = listFiles(folder_, [this](const fs::path& file) {
             const std::string extension = extensionOf(file);
             if (!isVideo(extension)) {
-                addAhead(file, extension, chatTypes().count(extension) > 0);
+                addAhead(file, extension,
+                         chatTypes().count(extension) > 0 || isLargeMailbox(file, extension));
             }
         });
         startAhead();
@@ -376,7 +377,21 @@ private:
         std::unique_ptr<platform::Jobs> jobs;
     };
 
-    // Files join the newest group; a chat file (a long reading) or a full group starts it at once.
+    // Text files of this size or more are read while another worker takes their fingerprint.
+    static constexpr std::int64_t kLargeText = std::int64_t{64} << 20;
+
+    // A large mailbox is the longest reading of a scan: queued behind the files made ahead of need, its
+    // fingerprint was the last thing the scan waited for.
+    static bool isLargeMailbox(const fs::path& file, std::string_view extension) {
+        if (extension != "mbox") {
+            return false;
+        }
+        const auto stamp = platform::stampOf(file);
+        return stamp && stamp->size >= kLargeText;
+    }
+
+    // Files join the newest group; a chat file or a large mailbox (a long reading) or a full group
+    // starts it at once.
     void addAhead(const fs::path& file, const std::string& extension, bool now) {
         if (!isRecorded(extension)) {
             return;
@@ -486,11 +501,10 @@ private:
     // A large text file is read while another worker takes its fingerprint, which the items get once
     // both are done. False for other files.
     bool readWhileHashing(const fs::path& file, const std::string& extension, Prefetched& out) {
-        constexpr std::int64_t kLarge = std::int64_t{64} << 20;
         if (extension != "txt" && extension != "mbox" && extension != "eml") {
             return false;
         }
-        if (const auto stamp = platform::stampOf(file); !stamp || stamp->size < kLarge) {
+        if (const auto stamp = platform::stampOf(file); !stamp || stamp->size < kLargeText) {
             return false;
         }
         std::optional<platform::FileDigest> digest;
