@@ -26,6 +26,7 @@
 #include <cairo-pdf.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -333,7 +334,10 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     run.seconds = seconds(std::chrono::steady_clock::now() - start);
-    run.maxResidentKB = usage.ru_maxrss;
+    // The kernel counts into a spawned child's peak that of this process at the spawn (they share its
+    // memory until the exec), so a child of ours says its own.
+    const auto own = run.output.find("VmHWM:");
+    run.maxResidentKB = own == std::string::npos ? usage.ru_maxrss : std::atol(run.output.c_str() + own + 6);
     return run;
 }
 
@@ -374,6 +378,12 @@ int scanOnce(const fs::path& folder) {
     std::printf("%zu sources, %zu items, %zu files, %zu skipped in %.2f s (the result let go of in %.3f s)\n",
                 sources, items, files, skipped, seconds(scanned - start),
                 seconds(std::chrono::steady_clock::now() - counted));
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
     return 0;
 }
 
