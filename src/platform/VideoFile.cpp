@@ -367,7 +367,8 @@ std::optional<std::string> VideoFile::framePng(double seconds, int maxSide) {
         }
         void* buffer = nullptr;
         std::size_t size = 0;
-        image.write_to_buffer(".png", &buffer, &size);
+        // Deflated fast: at the default level it took most of a frame's time, for a few percent of size.
+        image.write_to_buffer(".png", &buffer, &size, vips::VImage::option()->set("compression", 1));
         std::string png(static_cast<const char*>(buffer), size);
         g_free(buffer);
         return png;
