@@ -25,10 +25,18 @@ void startOpenSSL() {
     std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
 }
 
+// Fetched once for the life of the process: fetched anew at every digest (as EVP_sha256() is), it took
+// OpenSSL's locks for each file.
+const EVP_MD* sha256Method() {
+    static const EVP_MD* const method = (startOpenSSL(), EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    return method;
+}
+
 class Digest {
 public:
     Digest() : context_((startOpenSSL(), EVP_MD_CTX_new()), EVP_MD_CTX_free) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+        if (!context_ || sha256Method() == nullptr ||
+            EVP_DigestInit_ex(context_.get(), sha256Method(), nullptr) != 1) {
             throw std::runtime_error("SHA-256 is not available.");
         }
     }
