@@ -4,6 +4,9 @@
 
 #include <vips/vips8>
 
+// Needs the library's own header first.
+#include <vips/vector.h>
+
 #include <mutex>
 #include <stdexcept>
 
@@ -26,6 +29,11 @@ void startVips() {
             // Only the loaders that are made for files from anywhere: the others (ImageMagick's among
             // them) are not, and the pictures read here are a folder's files.
             vips_block_untrusted_set(TRUE);
+            // No run-time compiled vector code: the compiler library (liborc 0.4.33) gives such code
+            // back without its lock, and pictures scaled on several threads at once crashed the process
+            // now and then (1 run in 10 of 1,200 thumbnails on 15 threads). Scaling takes longer
+            // without it (an export of 400 photos 6.9 s instead of 4.4 s).
+            vips_vector_set_enabled(FALSE);
         }
     });
     if (!started) {

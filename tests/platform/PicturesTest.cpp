@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
+// Needs the library's own header first.
+#include <vips/vector.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +81,12 @@ TEST_F(PicturesTest, SizeFromTheHeaderIsThatOfTheThumbnail) {
     const fs::path broken = folder / "broken.png";
     std::ofstream(broken) << "not a picture";
     EXPECT_FALSE(platform::thumbnailSize(broken, 1600));
+}
+
+// Run-time compiled vector code is given back without a lock by the compiler library: pictures scaled
+// on several threads at once crashed the process now and then.
+TEST_F(PicturesTest, ScalingCompilesNoVectorCode) {
+    EXPECT_FALSE(vips_vector_isenabled());
 }
 
 TEST_F(PicturesTest, SmallPictureIsNotEnlarged) {
