@@ -184,7 +184,9 @@ void makeDocuments(const fs::path& root) {
             QPDFObjectHandle first = pdf.getAllPages().at(0);
             first.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
         }
-        QPDFWriter writer(pdf, documentPath(root, i).c_str());
+        // The writer keeps the name it is given until it writes.
+        const std::string path = documentPath(root, i).string();
+        QPDFWriter writer(pdf, path.c_str());
         writer.write();
     }
 }
